@@ -1,0 +1,20 @@
+#include "common/spawn_thread.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+namespace kw {
+
+void spawn_detached(std::function<void()> body) {
+  try {
+    std::thread(std::move(body)).detach();
+  } catch (const std::system_error& e) {
+    std::fprintf(stderr, "failed to spawn thread: %s\n", e.code().message().c_str());
+    std::fflush(stderr);
+    std::abort();
+  }
+}
+
+}  // namespace kw
