@@ -1,0 +1,277 @@
+#include "hub/http_client.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "hub/http_rules.h"
+
+namespace kw {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct UrlDeleter {
+  void operator()(CURLU* h) const { curl_url_cleanup(h); }
+};
+using UrlPtr = std::unique_ptr<CURLU, UrlDeleter>;
+
+struct EasyDeleter {
+  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+std::optional<std::string> url_part(CURLU* url, CURLUPart part) {
+  char* value = nullptr;
+  if (curl_url_get(url, part, &value, 0) != CURLUE_OK || value == nullptr) return std::nullopt;
+  std::string out(value);
+  curl_free(value);
+  return out;
+}
+
+// One hop's target: the URL curl gets (credentials taken out) and the
+// Authorization value built from the credentials as written in the URL.
+struct Target {
+  std::string url;
+  std::optional<std::string> authorization;
+};
+
+std::optional<Target> target_of(CURLU* url) {
+  auto user = url_part(url, CURLUPART_USER);
+  auto password = url_part(url, CURLUPART_PASSWORD);
+  UrlPtr bare(curl_url_dup(url));
+  if (!bare) return std::nullopt;
+  curl_url_set(bare.get(), CURLUPART_USER, nullptr, 0);
+  curl_url_set(bare.get(), CURLUPART_PASSWORD, nullptr, 0);
+  auto text = url_part(bare.get(), CURLUPART_URL);
+  if (!text) return std::nullopt;
+  Target target{*text, std::nullopt};
+  if (user || password)
+    target.authorization = basic_authorization(user.value_or(""), password.value_or(""));
+  return target;
+}
+
+// What one exchange left behind; filled in by curl's callbacks.
+struct Exchange {
+  HttpMethod method = HttpMethod::Get;
+  bool read_body = true;
+  bool expect_status_line = true;
+  bool bad_status_line = false;
+  bool head_done = false;
+  bool stopped_at_head = false;
+  int status = 0;
+  std::optional<std::string> location;
+  std::string body;
+};
+
+std::string_view without_line_end(std::string_view line) {
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+bool is_header(std::string_view line, std::string_view name) {
+  if (line.size() <= name.size() || line[name.size()] != ':') return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = line[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != name[i]) return false;
+  }
+  return true;
+}
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// Returning anything but the full length makes curl end the transfer.
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto& ex = *static_cast<Exchange*>(user);
+  const size_t length = size * count;
+  if (ex.head_done) return length;  // trailers of a chunked body
+  std::string_view line = without_line_end(std::string_view(data, length));
+
+  if (ex.expect_status_line) {
+    auto status = parse_status_line(line);
+    if (!status) {
+      ex.bad_status_line = true;
+      return 0;
+    }
+    ex.status = *status;
+    ex.location.reset();
+    ex.expect_status_line = false;
+    return length;
+  }
+  if (line.empty()) {
+    if (ex.status < 200) {  // an interim 1xx head; the real one follows
+      ex.expect_status_line = true;
+      return length;
+    }
+    ex.head_done = true;
+    // Stop here unless this body is the one the caller reads: a redirect's or
+    // an error's body is never needed, and neither is any body when the
+    // caller only waits for the head.
+    bool body_wanted = ex.read_body && ex.status < 400 &&
+                       !(ex.location && redirect_method(ex.status, ex.method));
+    if (!body_wanted) {
+      ex.stopped_at_head = true;
+      return 0;
+    }
+    return length;
+  }
+  if (!ex.location && is_header(line, "location"))
+    ex.location = std::string(trimmed(line.substr(sizeof("location:") - 1)));
+  return length;
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  auto& ex = *static_cast<Exchange*>(user);
+  ex.body.append(data, size * count);
+  return size * count;
+}
+
+const char* method_name(HttpMethod method) {
+  switch (method) {
+    case HttpMethod::Get: return "GET";
+    case HttpMethod::Post: return "POST";
+    case HttpMethod::Delete: return "DELETE";
+  }
+  return "GET";
+}
+
+const std::string& user_agent() {
+  // curl's own product token; libcurl sends none unless told.
+  static const std::string agent = std::string("libcurl/") + curl_version_info(CURLVERSION_NOW)->version;
+  return agent;
+}
+
+HttpOutcome failure(std::string error) { return HttpOutcome{std::nullopt, std::move(error)}; }
+
+// One request/response exchange on a fresh connection. Returns an error text,
+// or nothing when `ex` holds a complete head (and the body, if read).
+std::optional<std::string> exchange(const Target& target, HttpMethod method,
+                                    const std::optional<std::string>& body,
+                                    std::optional<std::chrono::milliseconds> time_left,
+                                    Exchange& ex) {
+  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  if (!easy) return "cannot create a transfer";
+  CURL* h = easy.get();
+  char error_text[CURL_ERROR_SIZE] = {0};
+
+  curl_easy_setopt(h, CURLOPT_URL, target.url.c_str());
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  // An empty proxy overrides http_proxy, ALL_PROXY and the rest.
+  curl_easy_setopt(h, CURLOPT_PROXY, "");
+  curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+  curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(h, CURLOPT_TCP_NODELAY, 1L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 30L);
+  if (time_left) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(time_left->count()));
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(h, CURLOPT_USERAGENT, user_agent().c_str());
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
+
+  // Our headers go after Host, User-Agent and Accept, in this order. Content-
+  // Length is ours too so that Authorization can follow it; the empty ones
+  // stop curl from adding headers of its own.
+  curl_slist* list = nullptr;
+  std::string content_length;
+  std::string authorization;
+  if (body) {
+    content_length = "Content-Length: " + std::to_string(body->size());
+    list = curl_slist_append(list, "Content-Type: application/json");
+    list = curl_slist_append(list, content_length.c_str());
+  }
+  if (target.authorization) {
+    authorization = "Authorization: " + *target.authorization;
+    list = curl_slist_append(list, authorization.c_str());
+  }
+  for (const char* removed : {"Expect:", "Accept-Encoding:", "Connection:", "Transfer-Encoding:"})
+    list = curl_slist_append(list, removed);
+  std::unique_ptr<curl_slist, ListDeleter> headers(list);
+  if (!headers) return "cannot build the request headers";
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+
+  if (body) {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body->data());
+    if (method != HttpMethod::Post) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method_name(method));
+  } else {
+    // A GET-shaped exchange under another name sends neither body nor length.
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    if (method != HttpMethod::Get) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method_name(method));
+  }
+
+  CURLcode rc = curl_easy_perform(h);
+  if (ex.bad_status_line) return "malformed status line";
+  if (rc == CURLE_WRITE_ERROR && ex.stopped_at_head) return std::nullopt;
+  if (rc != CURLE_OK) return error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(rc));
+  if (!ex.head_done) return "no response head";
+  return std::nullopt;
+}
+
+}  // namespace
+
+HttpOutcome http_send(const HttpRequest& request) {
+  const auto started = Clock::now();
+  HttpMethod method = request.method;
+  std::optional<std::string> body = request.json_body;
+
+  UrlPtr url(curl_url());
+  if (!url) return failure("cannot parse URL");
+  // No scheme guessing and no path clean-up: the URL is used as written.
+  if (curl_url_set(url.get(), CURLUPART_URL, request.url.c_str(),
+                   CURLU_PATH_AS_IS | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    return failure("malformed URL");
+
+  for (int redirects = 0;;) {
+    if (url_part(url.get(), CURLUPART_SCHEME) != std::optional<std::string>("http"))
+      return failure("unsupported URL scheme");
+    auto target = target_of(url.get());
+    if (!target) return failure("malformed URL");
+
+    std::optional<std::chrono::milliseconds> time_left;
+    if (request.overall_timeout) {
+      time_left = *request.overall_timeout -
+                  std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+      if (time_left->count() <= 0) return failure("timed out");
+    }
+
+    Exchange ex;
+    ex.method = method;
+    ex.read_body = request.read_body;
+    if (auto error = exchange(*target, method, body, time_left, ex)) return failure(*error);
+
+    auto next_method = ex.location ? redirect_method(ex.status, method) : std::nullopt;
+    if (next_method) {
+      if (redirects == kMaxRedirects) return failure("too many redirects");
+      ++redirects;
+      if (curl_url_set(url.get(), CURLUPART_URL, ex.location->c_str(), CURLU_NON_SUPPORT_SCHEME) !=
+          CURLUE_OK)
+        return failure("malformed redirect location");
+      method = *next_method;
+      body.reset();  // a follow-up never carries the body
+      continue;
+    }
+    if (ex.status >= 400) return failure("status " + std::to_string(ex.status));
+    HttpResponse response{ex.status, request.read_body ? std::move(ex.body) : std::string()};
+    return HttpOutcome{std::move(response), {}};
+  }
+}
+
+}  // namespace kw
