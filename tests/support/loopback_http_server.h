@@ -26,7 +26,7 @@
 //
 // The destructor stops everything: it wakes every connection thread (also
 // those holding a connection open, delaying, or streaming an endless body),
-// closes the sockets and joins the threads. The constructor also makes sure
+// closes the sockets and waits for its threads. The constructor also makes sure
 // libcurl's global state is initialised once per process, so tests that use
 // the server can call http_send directly.
 
@@ -178,7 +178,7 @@ class LoopbackHttpServer {
   Handler fallback_;
   std::vector<RecordedRequest> requests_;
   std::vector<std::string> connection_bytes_;
-  std::vector<std::thread> connection_threads_;
+  std::size_t active_connections_ = 0;
   std::thread accept_thread_;
 };
 
