@@ -87,6 +87,7 @@ struct Reply {
   std::optional<std::size_t> cut_after;    // send the head and only this many body bytes (as framed), then close
   bool stall_after_head = false;           // send the head, then nothing more until shutdown
   bool endless = false;                    // after the head, stream body bytes until the client goes away
+                                           // (chunks, or under a 1 TiB Content-Length)
   bool close_after = false;                // close the connection after this reply
 
   // "HTTP/1.1 <code> <reason>" with a text/plain body.
