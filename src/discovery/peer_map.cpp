@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/unicode_lower.h"
-#include "common/utf8_valid.h"
+#include "common/utf8.h"
 #include "discovery/txt_record.h"
 
 namespace kw {

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "common/unicode_lower.h"
-#include "common/utf8_valid.h"
+#include "common/utf8.h"
 
 namespace kw {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/utf8_valid.h"
+#include "common/utf8.h"
 
 namespace kw {
 namespace {
