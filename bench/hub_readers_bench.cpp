@@ -39,38 +39,32 @@ const std::string& sessions_body() {
   return body;
 }
 
-void BM_ReadSessionList(benchmark::State& state) {
+// Runs `read` on the body each iteration and reports bytes per second.
+template <typename Read>
+void read_sessions_body(benchmark::State& state, Read read) {
   const std::string& body = sessions_body();
   for (auto _ : state) {
-    auto result = kw::read_session_list(body);
-    if (!result.value) state.SkipWithError(result.error.c_str());
+    auto result = read(body);
     benchmark::DoNotOptimize(result);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(body.size()));
 }
+
+void BM_ReadSessionList(benchmark::State& state) {
+  if (!kw::read_session_list(sessions_body()).value) state.SkipWithError("body refused");
+  read_sessions_body(state, [](const std::string& b) { return kw::read_session_list(b); });
+}
 BENCHMARK(BM_ReadSessionList)->Unit(benchmark::kMillisecond);
 
 void BM_NlohmannDomParse(benchmark::State& state) {
-  const std::string& body = sessions_body();
-  for (auto _ : state) {
-    auto doc = nlohmann::json::parse(body);
-    benchmark::DoNotOptimize(doc);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(body.size()));
+  read_sessions_body(state, [](const std::string& b) { return nlohmann::json::parse(b); });
 }
 BENCHMARK(BM_NlohmannDomParse)->Unit(benchmark::kMillisecond);
 
 // The document reader the bridge status uses, on the same bytes.
 void BM_ReadJsonValue(benchmark::State& state) {
-  const std::string& body = sessions_body();
-  for (auto _ : state) {
-    auto result = kw::read_json_value(body, 128);
-    benchmark::DoNotOptimize(result);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(body.size()));
+  read_sessions_body(state, [](const std::string& b) { return kw::read_json_value(b, 128); });
 }
 BENCHMARK(BM_ReadJsonValue)->Unit(benchmark::kMillisecond);
 

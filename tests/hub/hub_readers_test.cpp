@@ -226,17 +226,22 @@ TEST(ReadFileMetaList, ThreeStatesOfPath) {
 }
 
 TEST(HubReaderFaults, NameTheRecordAndTheArrayLength) {
-  EXPECT_NE(read_pairing(R"(["a","b","c"])").error.find("struct Pairing with 5 elements"), std::string::npos);
-  EXPECT_NE(read_session_list(R"([["s"]])").error.find("struct Session with 4 elements"), std::string::npos);
-  EXPECT_NE(read_trusted_list(R"([[]])").error.find("struct Trusted with 3 elements"), std::string::npos);
-  const auto missing = read_pairing("{\"name\":\"a\",\n\"platform\":\"b\",\"pairCode\":\"c\"}");
-  EXPECT_NE(missing.error.find("missing field `pairUrl` in struct Pairing at line 2"), std::string::npos)
-      << missing.error;
-  const auto repeated = read_session_list(R"([{"sessionId":"s","sender":"p","files":[{"path":null,"path":null}]}])");
-  EXPECT_NE(repeated.error.find("duplicate field `path` in struct FileMeta"), std::string::npos)
-      << repeated.error;
-  const auto wrong = read_notification_list(R"([{"text":null}])");
-  EXPECT_NE(wrong.error.find("`text` in struct NotificationView"), std::string::npos) << wrong.error;
+  const struct {
+    std::string error;
+    std::string part;
+  } cases[] = {
+      {read_pairing(R"(["a","b","c"])").error, "struct Pairing with 5 elements"},
+      {read_session_list(R"([["s"]])").error, "struct Session with 4 elements"},
+      {read_trusted_list(R"([[]])").error, "struct Trusted with 3 elements"},
+      {read_pairing("{\"name\":\"a\",\n\"platform\":\"b\",\"pairCode\":\"c\"}").error,
+       "missing field `pairUrl` in struct Pairing at line 2"},
+      {read_session_list(R"([{"sessionId":"s","sender":"p","files":[{"path":null,"path":null}]}])").error,
+       "duplicate field `path` in struct FileMeta"},
+      {read_notification_list(R"([{"text":null}])").error, "`text` in struct NotificationView"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(c.error.find(c.part), std::string::npos) << c.error << "\nlacks: " << c.part;
+  }
 }
 
 }  // namespace

@@ -170,35 +170,24 @@ TEST(JsonDocument, MillionOpenBracketsRefusedWithoutCrash) {
 }
 
 TEST(JsonFaults, DescriptionsCarryKindSubjectAndPosition) {
-  const auto syntax = read_json_value("{\n  \"a\": tru\n}", 128);
-  EXPECT_NE(syntax.error.find("syntax error"), std::string::npos) << syntax.error;
-  EXPECT_NE(syntax.error.find("line 2"), std::string::npos) << syntax.error;
-
-  const auto trailing = read_json_value("{}\n x", 128);
-  EXPECT_NE(trailing.error.find("trailing characters at line 2, column 2"), std::string::npos)
-      << trailing.error;
-
-  const auto repeated = read_json_record("{\"count\":1,\n\"count\":1}", kProbe);
-  EXPECT_NE(repeated.error.find("duplicate field `count` in struct Probe at line 2"),
-            std::string::npos)
-      << repeated.error;
-
-  const auto missing = read_json_record("{\"items\":[{}]}", kProbe);
-  EXPECT_NE(missing.error.find("missing field `tag` in struct Inner"), std::string::npos)
-      << missing.error;
-
-  const auto negative = read_json_record("{\"count\":-3}", kProbe);
-  EXPECT_NE(negative.error.find("negative number for `count`"), std::string::npos)
-      << negative.error;
-
-  const auto wrong = read_json_record("{\"text\":null}", kProbe);
-  EXPECT_NE(wrong.error.find("invalid type: null, expected a string for `text`"),
-            std::string::npos)
-      << wrong.error;
-
-  const auto list_top = read_json_record_list("{}", kProbe);
-  EXPECT_NE(list_top.error.find("expected a sequence of struct Probe"), std::string::npos)
-      << list_top.error;
+  const struct {
+    std::string error;
+    std::string part;
+  } cases[] = {
+      {read_json_value("{\n  \"a\": tru\n}", 128).error, "syntax error"},
+      {read_json_value("{\n  \"a\": tru\n}", 128).error, "line 2"},
+      {read_json_value("{}\n x", 128).error, "trailing characters at line 2, column 2"},
+      {read_json_record("{\"count\":1,\n\"count\":1}", kProbe).error,
+       "duplicate field `count` in struct Probe at line 2"},
+      {read_json_record("{\"items\":[{}]}", kProbe).error, "missing field `tag` in struct Inner"},
+      {read_json_record("{\"count\":-3}", kProbe).error, "negative number for `count`"},
+      {read_json_record("{\"text\":null}", kProbe).error,
+       "invalid type: null, expected a string for `text`"},
+      {read_json_record_list("{}", kProbe).error, "expected a sequence of struct Probe"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(c.error.find(c.part), std::string::npos) << c.error << "\nlacks: " << c.part;
+  }
 }
 
 struct FieldCase {
