@@ -1,0 +1,94 @@
+#include "app/desktop_app.h"
+
+#include <imgui.h>
+
+#include "app/bridge_port.h"
+#include "app/cjk_font.h"
+#include "app/embedded_assets.h"
+#include "app/png_image.h"
+#include "app/visuals.h"
+#include "common/spawn_thread.h"
+
+#if __has_include("hub/hub_poll.h")
+#include "hub/hub_poll.h"
+#define KW_HAVE_HUB_POLL 1
+#endif
+#if __has_include("discovery/peer_discovery.h")
+#include "discovery/peer_discovery.h"
+#define KW_HAVE_PEER_DISCOVERY 1
+#endif
+#if __has_include("bridge/bridge_poll.h")
+#include "bridge/bridge_poll.h"
+#define KW_HAVE_BRIDGE_POLL 1
+#endif
+#if __has_include("app/nudge_state.h")
+#define KW_HAVE_NUDGE_STATE 1
+#endif
+
+namespace kw {
+
+namespace {
+
+std::optional<TextureHandle> load_brand_logo(GuiContext& gui) {
+  std::optional<RgbaImage> image = decode_png(kw_brand_png, kw_brand_png_size);
+  if (!image || gui.textures == nullptr) return std::nullopt;
+  premultiply_in_linear_light(*image);
+  return load_texture(*gui.textures, "brand", *image, TextureFilter::Linear);
+}
+
+void start_hub_worker(DesktopApp& app, GuiContext& gui) {
+#ifdef KW_HAVE_HUB_POLL
+  spawn_detached([url = app.hub_url, cell = app.hub_cell, repaint = gui.repaint] {
+    hub_poll_loop(url, cell, repaint);
+  });
+#else
+  (void)app;
+  (void)gui;
+#endif
+}
+
+void start_peer_worker(DesktopApp& app) {
+#ifdef KW_HAVE_PEER_DISCOVERY
+  spawn_detached([cell = app.peer_cell] { peer_discovery_worker(cell); });
+#else
+  (void)app;
+#endif
+}
+
+void start_bridge_worker(DesktopApp& app, GuiContext& gui) {
+#ifdef KW_HAVE_BRIDGE_POLL
+  spawn_detached([cell = app.bridge_cell, repaint = gui.repaint, port = app.bridge_port] {
+    bridge_status_poll_loop(cell, repaint, port);
+  });
+#else
+  (void)app;
+  (void)gui;
+#endif
+}
+
+NudgeState load_nudge() {
+#ifdef KW_HAVE_NUDGE_STATE
+  return load_nudge_state();
+#else
+  return NudgeState{};
+#endif
+}
+
+}  // namespace
+
+DesktopApp desktop_app_new(GuiContext& gui, std::string hub_url) {
+  DesktopApp app;
+  app.hub_url = std::move(hub_url);
+  if (gui.fonts != nullptr) install_fonts(*gui.fonts, kCjkFontPaths);
+  install_visuals(ImGui::GetStyle());
+  app.brand_logo = load_brand_logo(gui);
+  // Each cell exists (with its initial value) before its worker starts.
+  start_hub_worker(app, gui);
+  start_peer_worker(app);
+  app.bridge_port = bridge_port_from_env();
+  start_bridge_worker(app, gui);
+  app.nudge = load_nudge();
+  return app;
+}
+
+}  // namespace kw
