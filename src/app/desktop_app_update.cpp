@@ -4,6 +4,7 @@
 
 #include "app/desktop_app.h"
 #include "app/main_column.h"
+#include "app/nudge_prompt.h"
 #include "app/palette.h"
 #include "app/visuals.h"
 #include "app/widgets.h"
@@ -53,7 +54,7 @@ void desktop_app_update(DesktopApp& app, GuiContext& gui) {
   }
   ImGui::End();
 
-  // The enable-receiving prompt goes here, after the column.
+  run_nudge_prompt(app, gui);
 
   gui.request_repaint_within(kMaxFrameGap);
 }

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "app/bridge_card.h"
 #include "app/desktop_app.h"
+#include "app/enable_bridge_receiving.h"
+#include "app/send_card.h"
+#include "app/send_flow.h"
 #include "app/widgets.h"
 
 namespace kw {
@@ -110,12 +114,15 @@ void draw_main_column(GuiContext& gui, const ColumnInputs& in) {
     // The pairing card goes here.
     add_space(12.0f);
   }
-  // The LocalSend bridge card goes here, then its "Enable receiving" action
-  // between the two spaces.
+  const bool enable_receiving = draw_bridge_card(gui, in.app);
   add_space(12.0f);
+  if (enable_receiving) enable_bridge_receiving(in.app);
   add_space(12.0f);
-  // The send-to-phone card goes here, then the send flow after the space.
+  std::optional<DiscoveredPeer> send_target;
+  draw_send_card(gui, in.peers, send_target);
   add_space(12.0f);
+  // The dialogs block this thread; the rest of the column waits for them.
+  if (send_target) send_file_flow(in.app, *send_target);
   // The inbox card.
   add_space(12.0f);
   // The shared clipboard card.

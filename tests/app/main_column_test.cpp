@@ -49,11 +49,34 @@ class Column : public ::testing::Test {
     return item ? *item : none;
   }
 
-  // The frames drawn after the header, top to bottom (banners, cards).
-  std::vector<TraceItem> frames_below(float y) {
+  static bool is_card(const TraceItem& item) {
+    return item.kind == Kind::Frame && item.stroke == CARD_BORDER && item.rounding == 16.0f;
+  }
+
+  // The cards' frames, top to bottom.
+  std::vector<TraceItem> cards() {
     std::vector<TraceItem> out;
     for (const auto& item : ui_.trace().items) {
-      if (item.kind == Kind::Frame && item.min.y >= y) out.push_back(item);
+      if (is_card(item)) out.push_back(item);
+    }
+    std::sort(out.begin(), out.end(), [](const TraceItem& a, const TraceItem& b) { return a.min.y < b.min.y; });
+    return out;
+  }
+
+  // The frames drawn below `y` outside the cards, top to bottom (pill, banners).
+  std::vector<TraceItem> frames_below(float y) {
+    std::vector<TraceItem> card_frames = cards();
+    auto in_card = [&](const TraceItem& item) {
+      for (const auto& card : card_frames) {
+        if (item.min.x >= card.min.x && item.max.x <= card.max.x && item.min.y >= card.min.y &&
+            item.max.y <= card.max.y)
+          return true;
+      }
+      return false;
+    };
+    std::vector<TraceItem> out;
+    for (const auto& item : ui_.trace().items) {
+      if (item.kind == Kind::Frame && item.min.y >= y && !in_card(item)) out.push_back(item);
     }
     std::sort(out.begin(), out.end(), [](const TraceItem& a, const TraceItem& b) { return a.min.y < b.min.y; });
     return out;
@@ -165,8 +188,10 @@ TEST_F(Column, FooterAndTheSpacesOfEveryCardSlot) {
   EXPECT_EQ(footer.color, TEXT_MUTED);
   EXPECT_FLOAT_EQ(footer.size, kSmallTextSize);
   EXPECT_FLOAT_EQ(footer.min.x, 24.0f);
-  // Header, 14 + 10, the bridge card's 12 + 12, six cards' 12, then 4.
+  // Header, 14 + 10, the bridge card's 12 + 12, six cards' 12, then 4; and
+  // each card drawn, with the item spacing after it.
   float expected = 22.0f + 48.0f + 3.0f + 24.0f + 24.0f + 12.0f * 6 + 4.0f;
+  for (const TraceItem& card : cards()) expected += card.max.y - card.min.y + 3.0f;
   EXPECT_FLOAT_EQ(footer.min.y, expected);
 }
 
