@@ -1,5 +1,7 @@
 #include "app/send_card.h"
 
+#include <imgui.h>
+
 #include <algorithm>
 
 #include "app/send_texts.h"
@@ -45,7 +47,11 @@ void draw_send_card(GuiContext& gui, const std::vector<DiscoveredPeer>& peers,
       return;
     }
     for (const DiscoveredPeer& peer : peers) {
+      // Every row's button reads "Send file": the peer's full name, unique in
+      // the list, tells them apart, also when the list changes mid-click.
+      ImGui::PushID(peer.fullname.data(), peer.fullname.data() + peer.fullname.size());
       draw_peer_row(gui, peer, send_target);
+      ImGui::PopID();
       add_space(4.0f);
     }
   });

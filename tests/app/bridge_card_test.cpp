@@ -15,6 +15,7 @@
 #include "support/headless_ui.h"
 #include "support/loopback_http_server.h"
 #include "support/scoped_env.h"
+#include "support/test_process.h"
 
 namespace kw {
 namespace {
@@ -106,8 +107,8 @@ class BridgeCard : public ::testing::Test {
     return send ? send->min.y - bridge_card().max.y : 0.0f;
   }
 
-  test::ScratchDir config_;
-  test::ScopedEnv xdg_{"XDG_CONFIG_HOME", config_.path().string()};
+  test::TempDir config_;
+  test::ScopedEnv xdg_{"XDG_CONFIG_HOME", config_.path()};
   LoopbackHttpServer bridge_;
   test::HeadlessUi ui_;
   DesktopApp app_;

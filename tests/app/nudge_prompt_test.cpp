@@ -19,6 +19,7 @@
 #include "support/headless_ui.h"
 #include "support/loopback_http_server.h"
 #include "support/scoped_env.h"
+#include "support/test_process.h"
 #include "support/stand_in_programs.h"
 
 namespace kw {
@@ -115,7 +116,7 @@ class NudgePrompt : public ::testing::Test {
   std::function<void()> prompt() {
     return [this] { run_nudge_prompt(app_, ui_.gui(), now_); };
   }
-  fs::path nudge_file() const { return config_.path() / "kestorwillow" / "nudge.json"; }
+  fs::path nudge_file() const { return std::filesystem::path(config_.path()) / "kestorwillow" / "nudge.json"; }
   ImGuiWindow* window() { return ImGui::FindWindowByName(kNudgeTitle); }
   const TraceItem& button(const char* label) {
     const TraceItem* item = ui_.trace().find(Kind::Button, label);
@@ -139,8 +140,8 @@ class NudgePrompt : public ::testing::Test {
   }
   bool shown() { return ui_.trace().find_text(kNudgeHint) != nullptr; }
 
-  test::ScratchDir config_;
-  test::ScopedEnv xdg_{"XDG_CONFIG_HOME", config_.path().string()};
+  test::TempDir config_;
+  test::ScopedEnv xdg_{"XDG_CONFIG_HOME", config_.path()};
   LoopbackHttpServer bridge_;
   test::HeadlessUi ui_;
   DesktopApp app_;
@@ -275,7 +276,7 @@ TEST_F(NudgePrompt, AnAnswerBeforeTheEpochStoresZero) {
 }
 
 TEST_F(NudgePrompt, AFailedSaveKeepsTheAnswerInMemory) {
-  fs::path blocker = config_.path() / "file";
+  fs::path blocker = std::filesystem::path(config_.path()) / "file";
   { std::ofstream(blocker) << "x"; }
   test::ScopedEnv xdg("XDG_CONFIG_HOME", blocker.string());
   open_and_settle();
@@ -300,8 +301,8 @@ TEST_F(NudgePrompt, StaysOnTheDisplayWhenMovedOff) {
 // The whole frame: with no nudge.json the prompt opens in the first frame
 // after the bridge poll stored a probing status, in front of the column.
 TEST(NudgePromptInTheFrame, OpensInTheFirstFrameThatSeesTheStatus) {
-  test::ScratchDir config;
-  test::ScopedEnv xdg("XDG_CONFIG_HOME", config.path().string());
+  test::TempDir config;
+  test::ScopedEnv xdg("XDG_CONFIG_HOME", config.path());
   test::HeadlessUi ui;
   DesktopApp app;
   app.nudge = load_nudge_state();

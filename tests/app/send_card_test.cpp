@@ -14,6 +14,7 @@
 #include "card_trace.h"
 #include "support/headless_ui.h"
 #include "support/scoped_env.h"
+#include "support/test_process.h"
 #include "support/stand_in_programs.h"
 
 namespace kw {
@@ -104,8 +105,8 @@ TEST_F(SendCard, OneRowPerPeerInListOrder) {
 // toast shows from the next frame.
 TEST_F(SendCard, ClickRunsTheFlowForThatRow) {
   test::StandInPrograms programs;
-  test::ScratchDir home;
-  test::ScopedEnv home_env("HOME", home.path().string());
+  test::TempDir home;
+  test::ScopedEnv home_env("HOME", home.path());
   const fs::path notify = programs.root() / "notify.args";
   programs.add("zenity",
                "case \"$1\" in --file-selection) echo /srv/a.txt ;; *) " + test::record_args_to(programs.root() / "entry.args") +

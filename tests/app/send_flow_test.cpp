@@ -13,6 +13,7 @@
 #include "app/desktop_app.h"
 #include "app/send_texts.h"
 #include "support/scoped_env.h"
+#include "support/test_process.h"
 #include "support/stand_in_programs.h"
 
 namespace kw {
@@ -77,30 +78,30 @@ TEST(SendTexts, HubUrlAndWaitingToast) {
 }
 
 TEST(SenderProgram, CandidateUnderHomeWhenAnythingIsThere) {
-  test::ScratchDir home;
-  const std::string candidate = home.path().string() + "/.local/bin/kestorwillow-send";
-  EXPECT_EQ(sender_program_for(home.path().string()), "kestorwillow-send");
+  test::TempDir home;
+  const std::string candidate = home.path() + "/.local/bin/kestorwillow-send";
+  EXPECT_EQ(sender_program_for(home.path()), "kestorwillow-send");
   EXPECT_EQ(sender_program_for(std::nullopt), fs::exists("/.local/bin/kestorwillow-send")
                                                   ? "/.local/bin/kestorwillow-send"
                                                   : "kestorwillow-send");
 
-  fs::create_directories(home.path() / ".local/bin");
+  fs::create_directories(std::filesystem::path(home.path()) / ".local/bin");
   // A dangling link: its target's metadata cannot be read.
-  fs::create_symlink(home.path() / "nowhere", candidate);
-  EXPECT_EQ(sender_program_for(home.path().string()), "kestorwillow-send");
+  fs::create_symlink(std::filesystem::path(home.path()) / "nowhere", candidate);
+  EXPECT_EQ(sender_program_for(home.path()), "kestorwillow-send");
   fs::remove(candidate);
 
   // Neither type nor permissions are looked at.
   fs::create_directory(candidate);
-  EXPECT_EQ(sender_program_for(home.path().string()), candidate);
+  EXPECT_EQ(sender_program_for(home.path()), candidate);
   fs::remove(candidate);
   write_bytes(candidate, "not a program");
   ::chmod(candidate.c_str(), 0600);
-  EXPECT_EQ(sender_program_for(home.path().string()), candidate);
+  EXPECT_EQ(sender_program_for(home.path()), candidate);
 
   // HOME is read at every call.
   {
-    test::ScopedEnv env("HOME", home.path().string());
+    test::ScopedEnv env("HOME", home.path());
     EXPECT_EQ(sender_program(), candidate);
   }
   test::ScopedEnv env("HOME", std::nullopt);
@@ -156,8 +157,8 @@ class SendFlow : public ::testing::Test {
   bool asked(const char* kind) const { return fs::exists(dir() / (std::string(kind) + ".args")); }
 
   test::StandInPrograms programs_;
-  test::ScratchDir home_;
-  test::ScopedEnv home_env_{"HOME", home_.path().string()};
+  test::TempDir home_;
+  test::ScopedEnv home_env_{"HOME", home_.path()};
   DesktopApp app_;
 };
 
@@ -176,7 +177,7 @@ TEST_F(SendFlow, PathAndCodeStartTheSenderAndTheWaitingToast) {
 }
 
 TEST_F(SendFlow, SenderUnderHomeIsPreferred) {
-  programs_.write_script(home_.path() / ".local/bin/kestorwillow-send",
+  programs_.write_script(std::filesystem::path(home_.path()) / ".local/bin/kestorwillow-send",
                          record_args_to(dir() / "home-sender.args") + "exit 3\n");
   send_file_flow(app_, lab_phone());
   EXPECT_EQ(notification(), (std::vector<std::string>{"KestorWillow", "Send to Lab phone failed"}));
@@ -185,7 +186,7 @@ TEST_F(SendFlow, SenderUnderHomeIsPreferred) {
 }
 
 TEST_F(SendFlow, ADirectoryAtTheCandidateIsTakenAndFailsInTheWorker) {
-  fs::create_directories(home_.path() / ".local/bin/kestorwillow-send");
+  fs::create_directories(std::filesystem::path(home_.path()) / ".local/bin/kestorwillow-send");
   send_file_flow(app_, lab_phone());
   EXPECT_EQ(toast(), "Waiting for Lab phone to accept\u2026");
   EXPECT_EQ(notification(), (std::vector<std::string>{"KestorWillow", "Send to Lab phone failed"}));

@@ -1,13 +1,11 @@
 #pragma once
 
-// Environment variables and temporary directories that last for one test.
+// Environment variables changed for one test.
 
 #include <stdlib.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 namespace kw::test {
@@ -35,28 +33,6 @@ class ScopedEnv {
  private:
   std::string name_;
   std::optional<std::string> saved_;
-};
-
-// A fresh directory under the system's temporary folder, removed with all it
-// holds when it goes.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kw-scratch-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
 };
 
 }  // namespace kw::test
