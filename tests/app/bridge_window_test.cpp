@@ -1,5 +1,6 @@
-// The real program in a real window (Xvfb, Mesa): a click on the bridge
-// card's "Enable receiving" reaches a loopback bridge as the mode request.
+// The real program in a real window (Xvfb, Mesa): a click on "Enable
+// receiving", in the bridge card or in the prompt, reaches a loopback bridge
+// as the mode request.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -89,8 +90,6 @@ TEST(BridgeCardWindow, ClickingEnableReceivingPostsToTheBridge) {
   // No toast yet; the hub is down, so no "Ready" pill shares the toast's fill.
   EXPECT_FALSE(find_colour(shot, *g, SUCCESS_BG, 0).found());
 
-  tools.move_mouse(button.cx(), button.cy());
-  std::this_thread::sleep_for(200ms);
   tools.click(button.cx(), button.cy());
 
   auto deadline = std::chrono::steady_clock::now() + 20s;
@@ -108,6 +107,72 @@ TEST(BridgeCardWindow, ClickingEnableReceivingPostsToTheBridge) {
   shot = tools.screenshot_until([&](const Screenshot& s) { return find_colour(s, *g, SUCCESS_BG, 0).found(); }, 10s);
   EXPECT_TRUE(find_colour(shot, *g, SUCCESS_BG, 0).found()) << "no toast banner";
   EXPECT_EQ(mode_requests(bridge).size(), 1u);
+}
+
+// The prompt window: the light theme's window fill, in front of the column.
+constexpr Rgb kWindowFill{240, 240, 240};
+
+TEST(NudgePromptWindow, EnableReceivingPostsAndSavesTheAnswer) {
+  test::XvfbDisplay display;
+  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+  test::X11Tools tools(display);
+
+  LoopbackHttpServer bridge;
+  bridge.on("/admin/status", Reply::json(200, R"({"mode":"probe","peers":[{}]})"));
+  bridge.on("/admin/mode", Reply::json(200, "{}"));
+  test::RunningWindow window(display,
+                             {{"KESTORWILLOW_URL", "http://127.0.0.1:" + std::to_string(test::unused_loopback_port())},
+                              {"KESTORWILLOW_LS_PORT", std::to_string(bridge.port())}});
+  const std::string nudge_json = window.home() + "/config/kestorwillow/nudge.json";
+  auto id = tools.wait_for_window("kestorwillow");
+  ASSERT_TRUE(id) << window.stderr_text();
+  auto g = tools.geometry(*id);
+  ASSERT_TRUE(g);
+
+  // No nudge.json: the prompt opens as soon as the bridge reports probing.
+  Screenshot shot = tools.screenshot_until([&](const Screenshot& s) {
+    Box prompt = find_colour(s, *g, kWindowFill, 0);
+    return prompt.found() && prompt.x1 - prompt.x0 > 300;
+  });
+  Box prompt = find_colour(shot, *g, kWindowFill, 0);
+  ASSERT_TRUE(prompt.found()) << "no prompt window";
+  // The prompt's buttons are its first row of plain grey; "Enable receiving"
+  // is the leftmost.
+  int row = -1;
+  for (int y = prompt.y0; y <= prompt.y1 && row < 0; ++y)
+    for (int x = prompt.x0; x <= prompt.x1; ++x)
+      if (shot.is(x, y, BUTTON_GREY.r, BUTTON_GREY.g, BUTTON_GREY.b)) {
+        row = y;
+        break;
+      }
+  ASSERT_GE(row, 0) << "no buttons in the prompt";
+  int y = row + 8;
+  int x0 = prompt.x0;
+  while (x0 <= prompt.x1 && !shot.is(x0, y, BUTTON_GREY.r, BUTTON_GREY.g, BUTTON_GREY.b)) ++x0;
+  int x1 = x0;
+  while (x1 <= prompt.x1 && !shot.is(x1, y, kWindowFill.r, kWindowFill.g, kWindowFill.b)) ++x1;
+  ASSERT_GT(x1 - x0, 40);
+  EXPECT_FALSE(std::filesystem::exists(nudge_json));
+
+  tools.click((x0 + x1) / 2, y);
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (mode_requests(bridge).empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  std::vector<test::RecordedRequest> posts = mode_requests(bridge);
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].request_line, "POST /admin/mode HTTP/1.1");
+  EXPECT_EQ(posts[0].body, "{\"mode\":\"receive\"}");
+
+  // Saved in the same frame; the file names the time of the answer.
+  std::string saved = test::read_file(nudge_json);
+  EXPECT_EQ(saved.rfind("{\n  \"last_prompt\": ", 0), 0u) << saved;
+  EXPECT_NE(saved.find(",\n  \"never\": false\n}"), std::string::npos) << saved;
+  // The prompt is gone and the toast shows.
+  shot = tools.screenshot_until([&](const Screenshot& s) {
+    return !find_colour(s, *g, kWindowFill, 0).found() && find_colour(s, *g, SUCCESS_BG, 0).found();
+  });
+  EXPECT_FALSE(find_colour(shot, *g, kWindowFill, 0).found());
+  EXPECT_TRUE(find_colour(shot, *g, SUCCESS_BG, 0).found());
 }
 
 }  // namespace
