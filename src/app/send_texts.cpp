@@ -4,7 +4,6 @@
 
 #include "common/unicode_env.h"
 #include "common/unicode_trim.h"
-#include "send/send_worker.h"
 
 namespace kw {
 
@@ -18,8 +17,18 @@ std::string dialog_answer(std::string_view output) {
 
 bool code_has_six_bytes(std::string_view code) { return code.size() == 6; }
 
+std::string zenity_plain_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\\' || c == '_') out += c;
+    out += c;
+  }
+  return out;
+}
+
 std::string code_prompt_argument(std::string_view phone_name) {
-  return "--text=Enter the 6-digit code shown on " + escape_notification_markup(phone_name);
+  return "--text=Enter the 6-digit code shown on " + zenity_plain_text(phone_name);
 }
 
 std::string sender_program_for(const std::optional<std::string>& home) {

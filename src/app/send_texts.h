@@ -32,8 +32,13 @@ std::string dialog_answer(std::string_view output);
 // The code check: exactly 6 bytes of UTF-8, nothing else looked at.
 bool code_has_six_bytes(std::string_view code);
 
-// zenity's prompt for the code. zenity reads --text as Pango markup, so the
-// phone's name (from the network) is escaped to show as written.
+// The phone's name as zenity's entry dialog shows it written: its --text is
+// plain text in which "_" marks a mnemonic and backslash sequences are
+// expanded (no markup), so both are doubled.
+std::string zenity_plain_text(std::string_view text);
+
+// zenity's prompt for the code, with the phone's name (from the network)
+// shown as written.
 std::string code_prompt_argument(std::string_view phone_name);
 
 // HOME (empty when unset or not Unicode) + "/.local/bin/kestorwillow-send"

@@ -63,10 +63,21 @@ TEST(SendTexts, CodeIsSixBytesAfterRepairAndTrim) {
   for (const Case& c : cases) EXPECT_EQ(code_has_six_bytes(dialog_answer(c.output)), c.passes) << c.output;
 }
 
+// zenity's entry text is not markup; it expands backslash sequences and takes
+// "_" as a mnemonic mark, so only those are doubled.
 TEST(SendTexts, CodePromptShowsTheNameAsWritten) {
-  EXPECT_EQ(code_prompt_argument("Lab phone"), "--text=Enter the 6-digit code shown on Lab phone");
-  EXPECT_EQ(code_prompt_argument("<b>Kim</b> & \"Co\""),
-            "--text=Enter the 6-digit code shown on &lt;b&gt;Kim&lt;/b&gt; &amp; \"Co\"");
+  struct Case {
+    std::string name, argument;
+  };
+  const std::vector<Case> cases = {
+      {"Lab phone", "--text=Enter the 6-digit code shown on Lab phone"},
+      {"<b>Kim</b> & \"Co\"", "--text=Enter the 6-digit code shown on <b>Kim</b> & \"Co\""},
+      {"Kim_s_phone", "--text=Enter the 6-digit code shown on Kim__s__phone"},
+      {"a\\nb\\\\", "--text=Enter the 6-digit code shown on a\\\\nb\\\\\\\\"},
+      {"Größe 日本", "--text=Enter the 6-digit code shown on Größe 日本"},
+      {"", "--text=Enter the 6-digit code shown on "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(code_prompt_argument(c.name), c.argument) << c.name;
 }
 
 TEST(SendTexts, HubUrlAndWaitingToast) {
@@ -254,15 +265,15 @@ TEST_F(SendFlow, ThePathReachesTheWorkerRepairedAndTrimmed) {
   EXPECT_EQ(recorded_args(dir() / "sender.args").at(4), "/home/me/caf\xef\xbf\xbd notes.txt");
 }
 
-TEST_F(SendFlow, ANameFromTheNetworkStaysOneArgumentAndAddsNoMarkup) {
+TEST_F(SendFlow, ANameFromTheNetworkStaysOneArgument) {
   DiscoveredPeer peer = lab_phone();
-  peer.name = "<span size='90000'>Kim</span> & \"Co\"; rm -rf ~";
+  peer.name = "<span size='90000'>Kim</span> & \"Co\"; rm -rf ~ $(id) `id` *";
   send_file_flow(app_, peer);
-  EXPECT_EQ(recorded_args(dir() / "entry.args").at(2),
-            "--text=Enter the 6-digit code shown on &lt;span size='90000'&gt;Kim&lt;/span&gt; &amp; "
-            "\"Co\"; rm -rf ~");
+  std::vector<std::string> entry = recorded_args(dir() / "entry.args");
+  ASSERT_EQ(entry.size(), 3u);
+  EXPECT_EQ(entry[2], "--text=Enter the 6-digit code shown on " + peer.name);
   EXPECT_EQ(toast(), "Waiting for " + peer.name + " to accept\u2026");
-  EXPECT_EQ(notification().at(1), "Sent to &lt;span size='90000'&gt;Kim&lt;/span&gt; &amp; \"Co\"; rm -rf ~");
+  EXPECT_EQ(notification().at(1), "Sent to &lt;span size='90000'&gt;Kim&lt;/span&gt; &amp; \"Co\"; rm -rf ~ $(id) `id` *");
 }
 
 }  // namespace
