@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "app/clipboard_card.h"
 #include "app/desktop_app.h"
+#include "app/devices_card.h"
+#include "app/notifications_card.h"
+#include "app/recent_files_card.h"
 #include "app/widgets.h"
 
 namespace kw {
@@ -118,13 +122,13 @@ void draw_main_column(GuiContext& gui, const ColumnInputs& in) {
   add_space(12.0f);
   // The inbox card.
   add_space(12.0f);
-  // The shared clipboard card.
+  draw_clipboard_card(gui, in.app, snapshot.clipboard);
   add_space(12.0f);
-  // The trusted devices card.
+  draw_devices_card(gui, in.app, snapshot.trusted);
   add_space(12.0f);
-  // The notifications card.
+  draw_notifications_card(gui, in.app, snapshot.notifications);
   add_space(12.0f);
-  // The recent files card.
+  draw_recent_files_card(gui, snapshot.files, snapshot.pairing);
   add_space(12.0f);
   add_space(4.0f);
   label(gui, kFooterText, TextStyle{kSmallTextSize, FontFamily::Proportional, TEXT_MUTED, false, true});
