@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <malloc.h>
 
 #include "app/draw_data_hash.h"
 #include "app/embedded_assets.h"
@@ -70,6 +71,17 @@ bool imgui_wants_another_frame() {
   return false;
 }
 
+// Without X11 or Wayland, SDL falls back to drawing off screen, where no one
+// would see the window; that counts as no display unless asked for.
+bool on_a_display() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return false;
+  std::string name(driver);
+  if (name != "offscreen" && name != "dummy") return true;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return asked != nullptr && name == asked;
+}
+
 void set_icon(SDL_Window* window, const std::optional<RgbaImage>& icon) {
   if (!icon) return;
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -90,6 +102,10 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return sdl_error("cannot open the display");
+  if (!on_a_display()) {
+    SDL_Quit();
+    return "no display available (neither X11 nor Wayland)";
+  }
 
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
@@ -160,6 +176,7 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
   std::optional<Clock::time_point> deadline;
   std::optional<std::uint64_t> shown;
   bool running = true;
+  bool trim_after_first_frame = false;
 
   const auto handle = [&](const SDL_Event& e) {
     ImGui_ImplSDL2_ProcessEvent(&e);
@@ -197,6 +214,11 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
     due = draw_now || extra_frames > 0 || (deadline && Clock::now() >= *deadline);
     if (!due) continue;
 
+    if (trim_after_first_frame) {
+      // Start-up (font building, shader compiling) leaves freed memory behind.
+      malloc_trim(0);
+      trim_after_first_frame = false;
+    }
     draw_now = false;
     if (extra_frames > 0) --extra_frames;
     deadline.reset();
@@ -209,7 +231,10 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
     }
     ImGui_ImplOpenGL3_NewFrame();
     // Once uploaded, the atlas pixels are not needed in memory.
-    if (io.Fonts->TexPixelsAlpha8 != nullptr || io.Fonts->TexPixelsRGBA32 != nullptr) io.Fonts->ClearTexData();
+    if (io.Fonts->TexPixelsAlpha8 != nullptr || io.Fonts->TexPixelsRGBA32 != nullptr) {
+      io.Fonts->ClearTexData();
+      malloc_trim(0);
+    }
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     app->update(gui);
@@ -234,6 +259,7 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(data);
     SDL_GL_SwapWindow(window);
+    if (!shown) trim_after_first_frame = true;
     shown = digest;
     exposed = false;
   }
