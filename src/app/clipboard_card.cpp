@@ -131,6 +131,7 @@ void draw_clipboard_header(GuiContext& gui, DesktopApp& app, const ClipboardEntr
 
 void draw_clipboard_card(GuiContext& gui, DesktopApp& app, const ClipboardEntry& entry) {
   std::optional<std::uint64_t> now = wall_clock_ms();
+  ImGui::PushID("clipboard-card");
   card_frame(gui, [&] {
     draw_clipboard_header(gui, app, entry);
     add_space(8.0f);
@@ -141,6 +142,7 @@ void draw_clipboard_card(GuiContext& gui, DesktopApp& app, const ClipboardEntry&
     label(gui, clipboard_info_line(entry, now), kInfoStyle);
     draw_clipboard_text_box(gui, entry.text);
   });
+  ImGui::PopID();
 }
 
 }  // namespace kw

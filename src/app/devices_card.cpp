@@ -79,6 +79,7 @@ void draw_trusted_row(GuiContext& gui, DesktopApp& app, const Trusted& device) {
 }
 
 void draw_devices_card(GuiContext& gui, DesktopApp& app, const std::vector<Trusted>& devices) {
+  ImGui::PushID("devices-card");
   card_frame(gui, [&] {
     draw_devices_header(gui, app, devices);
     add_space(8.0f);
@@ -86,14 +87,18 @@ void draw_devices_card(GuiContext& gui, DesktopApp& app, const std::vector<Trust
       draw_empty_state(gui, kNoDevicesTitle, kNoDevicesHint);
       return;
     }
-    for (const Trusted& device : devices) {
+    // Ids may repeat; the row's place in the list tells the buttons apart.
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+      ImGui::PushID(static_cast<int>(i));
       {
         Frame frame(gui, device_frame_style());
-        draw_trusted_row(gui, app, device);
+        draw_trusted_row(gui, app, devices[i]);
       }
+      ImGui::PopID();
       add_space(6.0f);
     }
   });
+  ImGui::PopID();
 }
 
 }  // namespace kw

@@ -65,6 +65,7 @@ void draw_notifications_header(GuiContext& gui, DesktopApp& app, const std::vect
 }
 
 void draw_notifications_card(GuiContext& gui, DesktopApp& app, const std::vector<NotificationView>& notifications) {
+  ImGui::PushID("notifications-card");
   card_frame(gui, [&] {
     draw_notifications_header(gui, app, notifications);
     add_space(8.0f);
@@ -83,6 +84,7 @@ void draw_notifications_card(GuiContext& gui, DesktopApp& app, const std::vector
       add_space(6.0f);
     }
   });
+  ImGui::PopID();
 }
 
 }  // namespace kw

@@ -55,6 +55,7 @@ void draw_file_row(GuiContext& gui, const FileEntry& file) {
 
 void draw_recent_files_card(GuiContext& gui, const std::vector<FileEntry>& files,
                             const std::optional<Pairing>& pairing) {
+  ImGui::PushID("recent-files-card");
   card_frame(gui, [&] {
     draw_section_header(gui, kRecentFilesTitle, kRecentFilesSubtitle);
     add_space(8.0f);
@@ -70,6 +71,7 @@ void draw_recent_files_card(GuiContext& gui, const std::vector<FileEntry>& files
       if (card_button(gui, kOpenDownloadFolder, plain_button())) open_download_folder(pairing->downloadDir);
     }
   });
+  ImGui::PopID();
 }
 
 }  // namespace kw

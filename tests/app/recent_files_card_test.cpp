@@ -153,6 +153,23 @@ TEST_F(RecentFilesCard, LongPathStaysOnOneLine) {
   EXPECT_GT(label->max.x - label->min.x, 764.0f);
 }
 
+TEST_F(RecentFilesCard, TheFourListCardsInOrderThenTheFooter) {
+  w_.draw(snapshot(files(3), "/srv/in"));
+  const char* titles[] = {"Shared clipboard", "Your devices", "Notifications", kRecentFilesTitle};
+  std::vector<TraceItem> cards;
+  for (const char* title : titles) {
+    auto c = test::card_titled(w_.trace(), title);
+    ASSERT_TRUE(c) << title;
+    EXPECT_FLOAT_EQ(c->max.x - c->min.x, 800.0f);
+    cards.push_back(*c);
+  }
+  for (std::size_t i = 1; i < cards.size(); ++i) EXPECT_FLOAT_EQ(cards[i].min.y, cards[i - 1].max.y + 3.0f + 12.0f);
+  const TraceItem* footer = w_.trace().find_text("KestorWillow 1.0.0 \u00b7 Local network only");
+  ASSERT_TRUE(footer);
+  EXPECT_FLOAT_EQ(footer->min.y, cards.back().max.y + 3.0f + 16.0f);
+  EXPECT_EQ(test::card_frames(w_.trace()).back().min.y, cards.back().min.y);
+}
+
 class OpenDownloadFolder : public RecentFilesCard {
  protected:
   std::vector<std::string> click_and_record(const std::string& folder) {
