@@ -87,13 +87,18 @@ void draw_devices_card(GuiContext& gui, DesktopApp& app, const std::vector<Trust
       draw_empty_state(gui, kNoDevicesTitle, kNoDevicesHint);
       return;
     }
-    // Ids may repeat; the row's place in the list tells the buttons apart.
+    // A row's buttons are told apart by its place (ids may repeat) and by the
+    // device's id, so a poll that moves another device into the row between
+    // press and release revokes nothing.
     for (std::size_t i = 0; i < devices.size(); ++i) {
+      const std::string& id = devices[i].id;
       ImGui::PushID(static_cast<int>(i));
+      ImGui::PushID(id.data(), id.data() + id.size());
       {
         Frame frame(gui, device_frame_style());
         draw_trusted_row(gui, app, devices[i]);
       }
+      ImGui::PopID();
       ImGui::PopID();
       add_space(6.0f);
     }

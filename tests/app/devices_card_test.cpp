@@ -150,6 +150,22 @@ TEST_F(DevicesCard, RevokeSendsOneDeleteForItsDevice) {
   EXPECT_FALSE(hub_.wait_for_requests(2, 300ms));
 }
 
+TEST_F(DevicesCard, ADeviceMovedIntoTheRowBetweenPressAndReleaseIsNotRevoked) {
+  w_.draw(with_devices({{"a", "A", ""}, {"b", "B", ""}, {"c", "C", ""}}));
+  ImVec2 at = test::centre(buttons(kRevokeButton)[1]);
+  w_.ui().set_mouse(at, false);
+  w_.frame();
+  w_.ui().set_mouse(at, true);
+  w_.frame();
+  // "b" went away on the hub; "c" now has the second row.
+  w_.app().hub_cell->replace(with_devices({{"a", "A", ""}, {"c", "C", ""}}));
+  w_.ui().set_mouse(at, false);
+  w_.frame();
+  EXPECT_NEAR(test::centre(buttons(kRevokeButton)[1]).y, at.y, 0.5f);
+  EXPECT_FALSE(w_.app().toast);
+  EXPECT_FALSE(hub_.wait_for_requests(1, 300ms));
+}
+
 TEST_F(DevicesCard, RevokeAllSendsOneDeletePerDeviceOfTheFrame) {
   w_.draw(with_devices({{"a/b", "Pixel 8", "android"}, {"same", "One", ""}, {"same", "Two", ""}}));
   w_.click(buttons(kRevokeAllButton)[0]);
