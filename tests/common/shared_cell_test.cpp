@@ -27,11 +27,11 @@ TEST(SharedCell, ReaderNeverSeesAHalfWrittenValue) {
     done = true;
   });
   int checked = 0;
-  while (!done) {
+  do {
     Pair p = cell->copy();
     ASSERT_EQ(p.a, p.b);
     ++checked;
-  }
+  } while (!done);
   writer.join();
   EXPECT_EQ(cell->read([](const Pair& p) { return p.a; }), "20000");
   EXPECT_GT(checked, 0);

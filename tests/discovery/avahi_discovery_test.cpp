@@ -1,0 +1,416 @@
+// Peer discovery against a real avahi-daemon and D-Bus, both started here
+// inside a network, mount and PID namespace of the test's own: its only
+// interfaces are loopback and a veth pair with both ends inside, so nothing
+// leaves the machine, and when the namespace's first process ends the kernel
+// kills every process left in it.
+//
+// The test re-runs its own binary under unshare(1); that inner run (marked by
+// KW_DISCOVERY_NETNS_DIR) does the work.
+
+#include <fcntl.h>
+#include <net/if.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/shared_cell.h"
+#include "common/spawn_thread.h"
+#include "discovery/peer_discovery.h"
+
+extern char** environ;
+
+namespace kw {
+namespace {
+
+namespace fs = std::filesystem;
+using Peers = std::vector<DiscoveredPeer>;
+using namespace std::chrono_literals;
+
+constexpr const char* kInsideVar = "KW_DISCOVERY_NETNS_DIR";
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void write_file(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+std::vector<char*> c_argv(std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// A child program of the test, stdin from /dev/null, output into a log file;
+// stopped (SIGTERM, then SIGKILL) and reaped when it goes out of scope.
+class TestProcess {
+ public:
+  TestProcess(std::vector<std::string> args, fs::path log) : log_(std::move(log)) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    auto argv = c_argv(args);
+    const int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+      pid_ = -1;
+      ADD_FAILURE() << "cannot start " << args[0] << ": " << std::strerror(rc);
+    }
+  }
+  ~TestProcess() { stop(); }
+  TestProcess(const TestProcess&) = delete;
+  TestProcess& operator=(const TestProcess&) = delete;
+
+  bool running() const { return pid_ > 0; }
+  std::string output() const { return read_file(log_); }
+  bool wait_for_output(const std::string& text) {
+    return wait_until([&] { return output().find(text) != std::string::npos; });
+  }
+
+  bool wait_for_exit(int* status) {
+    if (pid_ <= 0) return false;
+    if (!wait_until([&] { return ::waitpid(pid_, status, WNOHANG) == pid_; })) return false;
+    pid_ = -1;
+    return true;
+  }
+
+  void stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    const bool gone = wait_until([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, 5s);
+    if (!gone) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+  }
+
+ private:
+  fs::path log_;
+  pid_t pid_ = -1;
+};
+
+void bring_up_loopback() {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  ifreq req{};
+  std::strncpy(req.ifr_name, "lo", IFNAMSIZ - 1);
+  ASSERT_EQ(::ioctl(fd, SIOCGIFFLAGS, &req), 0) << std::strerror(errno);
+  // avahi-daemon only uses interfaces that are up and take multicast.
+  req.ifr_flags |= IFF_UP | IFF_MULTICAST;
+  ASSERT_EQ(::ioctl(fd, SIOCSIFFLAGS, &req), 0) << std::strerror(errno);
+  ::close(fd);
+}
+
+// avahi-daemon keeps its pid file and socket at a fixed path: give this
+// namespace a private, empty one.
+void private_avahi_run_dir() {
+  if (::mkdir("/run/avahi-daemon", 0755) != 0) ASSERT_EQ(errno, EEXIST) << std::strerror(errno);
+  ASSERT_EQ(::mount("tmpfs", "/run/avahi-daemon", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755"), 0)
+      << std::strerror(errno);
+}
+
+std::string bus_config(const fs::path& socket) {
+  return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+         " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+         "<busconfig>\n"
+         "  <type>system</type>\n"
+         "  <listen>unix:path=" + socket.string() + "</listen>\n"
+         "  <auth>EXTERNAL</auth>\n"
+         "  <policy context=\"default\">\n"
+         "    <allow user=\"*\"/>\n"
+         "    <allow own=\"*\"/>\n"
+         "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+         "    <allow eavesdrop=\"true\"/>\n"
+         "  </policy>\n"
+         "</busconfig>\n";
+}
+
+std::string avahi_config(const std::string& interfaces) {
+  return "[server]\n"
+         "use-ipv4=yes\n"
+         "use-ipv6=no\n"
+         "allow-interfaces=" + interfaces + "\n"
+         "enable-dbus=yes\n"
+         "[wide-area]\n"
+         "enable-wide-area=no\n"
+         "[publish]\n"
+         "publish-hinfo=no\n"
+         "publish-workstation=no\n";
+}
+
+std::string describe(const Peers& peers) {
+  std::string out;
+  for (const auto& p : peers) {
+    out += "{" + p.fullname + " | " + p.name + " | " + p.platform + " | " + p.short_tag + " | " +
+           p.addr + ":" + std::to_string(p.port) + "} ";
+  }
+  return out.empty() ? "(empty)" : out;
+}
+
+bool lists(const Peers& peers, const std::string& name) {
+  for (const auto& p : peers) {
+    if (p.name == name) return true;
+  }
+  return false;
+}
+
+// Runs `ip` with `args`; a failure fails the test.
+void ip(const fs::path& dir, std::vector<std::string> args) {
+  args.insert(args.begin(), "ip");
+  TestProcess p(args, dir / "ip.log");
+  ASSERT_TRUE(p.running());
+  int status = 0;
+  ASSERT_TRUE(p.wait_for_exit(&status));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << p.output();
+}
+
+// A system bus and an avahi-daemon of the namespace's own, and the discovery
+// worker on them.
+struct AvahiWorld {
+  fs::path dir;
+  std::unique_ptr<TestProcess> bus;
+  std::unique_ptr<TestProcess> avahi;
+  SharedCellPtr<Peers> cell = make_shared_cell(Peers{});
+  std::shared_ptr<std::atomic<bool>> worker_ended = std::make_shared<std::atomic<bool>>(false);
+
+  void start_bus() {
+    const fs::path socket = dir / "system_bus_socket";
+    write_file(dir / "bus.conf", bus_config(socket));
+    // Read by every client of the bus: avahi-daemon, avahi-publish and our own browser.
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + socket.string()).c_str(), 1);
+    bus = std::make_unique<TestProcess>(
+        std::vector<std::string>{"dbus-daemon", "--config-file=" + (dir / "bus.conf").string(),
+                                 "--nofork", "--nopidfile", "--print-address=1"},
+        dir / "dbus.log");
+    ASSERT_TRUE(bus->running());
+    ASSERT_TRUE(bus->wait_for_output("unix:")) << bus->output();
+  }
+
+  void start_daemon(const std::string& interfaces) {
+    write_file(dir / "avahi-daemon.conf", avahi_config(interfaces));
+    avahi = std::make_unique<TestProcess>(
+        std::vector<std::string>{"avahi-daemon", "-f", (dir / "avahi-daemon.conf").string(),
+                                 "--no-drop-root", "--no-chroot", "--no-rlimits"},
+        dir / "avahi.log");
+    ASSERT_TRUE(avahi->running());
+    ASSERT_TRUE(avahi->wait_for_output("Server startup complete")) << avahi->output();
+  }
+
+  void start_worker() {
+    spawn_detached([cell = cell, ended = worker_ended] {
+      peer_discovery_worker(cell);
+      *ended = true;
+    });
+  }
+
+  std::unique_ptr<TestProcess> publish(const std::string& instance, const std::string& port,
+                                       std::vector<std::string> txt) {
+    std::vector<std::string> args = {"avahi-publish", "-s", instance, "_kestorwillow._tcp", port};
+    args.insert(args.end(), txt.begin(), txt.end());
+    auto p = std::make_unique<TestProcess>(args, dir / (instance + ".log"));
+    EXPECT_TRUE(p->wait_for_output("Established")) << p->output();
+    return p;
+  }
+
+  bool wait_for_list(const std::function<bool(const Peers&)>& done) {
+    return wait_until([&] { return done(cell->copy()); });
+  }
+};
+
+void lists_receivers_ignores_others_and_drops_withdrawn_services(const fs::path& dir) {
+  ASSERT_NO_FATAL_FAILURE(bring_up_loopback());
+  ASSERT_NO_FATAL_FAILURE(private_avahi_run_dir());
+  AvahiWorld world{dir};
+  ASSERT_NO_FATAL_FAILURE(world.start_bus());
+
+  {
+    // The bus is there, the daemon is not: the browser cannot start.
+    auto cell = make_shared_cell(Peers{});
+    peer_discovery_worker(cell);
+    EXPECT_TRUE(cell->copy().empty());
+  }
+
+  ASSERT_NO_FATAL_FAILURE(world.start_daemon("lo"));
+  world.start_worker();
+
+  // Refused: role "sender". Published first so that it is resolved by the
+  // time the accepted ones show.
+  auto idle = world.publish("Idle Phone", "5301", {"role=sender", "name=Idle"});
+  auto pixel = world.publish("Pixel Receiver", "5300", {"role=receiver", "name=Pixel", "short=PX"});
+
+  // A second announcer, not avahi: its own mDNS responder on 127.0.0.1. The
+  // first "role" in record order decides, whatever the key's case.
+  TestProcess tablet({"/usr/bin/python3", KW_TEST_SUPPORT_DIR "/zeroconf_announce.py", "Tablet Z",
+                      "_kestorwillow._tcp.local.", "5302", "tablet-z.local.", "127.0.0.1",
+                      "ROLE=receiver", "role=sender", "name=Tablet Z", "platform=ios"},
+                     dir / "tablet.log");
+  ASSERT_TRUE(tablet.wait_for_output("announced")) << tablet.output();
+
+  const Peers both = {
+      {"Pixel Receiver._kestorwillow._tcp.local.", "Pixel", "android", "PX", "127.0.0.1", 5300},
+      {"Tablet Z._kestorwillow._tcp.local.", "Tablet Z", "ios", "", "127.0.0.1", 5302},
+  };
+  auto& cell = world.cell;
+  ASSERT_TRUE(world.wait_for_list([](const Peers& p) { return p.size() >= 2; }))
+      << describe(cell->copy()) << "\n" << world.avahi->output();
+  EXPECT_EQ(cell->copy(), both) << describe(cell->copy());
+
+  // The publisher withdraws its service: the row goes, the others stay.
+  pixel->stop();
+  ASSERT_TRUE(world.wait_for_list([](const Peers& p) { return p.size() == 1; })) << describe(cell->copy());
+  EXPECT_EQ(cell->copy(), Peers{both[1]}) << describe(cell->copy());
+
+  // The daemon goes away: the event stream ends, the worker returns and the
+  // list keeps its last value.
+  world.avahi->stop();
+  ASSERT_TRUE(wait_until([&] { return world.worker_ended->load(); }));
+  EXPECT_EQ(cell->copy(), Peers{both[1]}) << describe(cell->copy());
+  EXPECT_EQ(cell.use_count(), 1);
+}
+
+void keeps_a_service_until_it_has_left_every_interface(const fs::path& dir) {
+  ASSERT_NO_FATAL_FAILURE(bring_up_loopback());
+  ASSERT_NO_FATAL_FAILURE(private_avahi_run_dir());
+  // A second interface: a veth pair whose both ends stay in this namespace.
+  ASSERT_NO_FATAL_FAILURE(ip(dir, {"link", "add", "kwv0", "type", "veth", "peer", "name", "kwv1"}));
+  ASSERT_NO_FATAL_FAILURE(ip(dir, {"addr", "add", "10.77.0.1/24", "dev", "kwv0"}));
+  ASSERT_NO_FATAL_FAILURE(ip(dir, {"addr", "add", "10.77.0.2/24", "dev", "kwv1"}));
+  ASSERT_NO_FATAL_FAILURE(ip(dir, {"link", "set", "kwv1", "up"}));
+  ASSERT_NO_FATAL_FAILURE(ip(dir, {"link", "set", "kwv0", "up"}));
+
+  AvahiWorld world{dir};
+  ASSERT_NO_FATAL_FAILURE(world.start_bus());
+  ASSERT_NO_FATAL_FAILURE(world.start_daemon("lo,kwv0"));
+  ASSERT_TRUE(world.avahi->wait_for_output("New relevant interface kwv0.IPv4")) << world.avahi->output();
+  world.start_worker();
+
+  // The local service shows on both interfaces.
+  auto pixel = world.publish("Pixel Receiver", "5300", {"role=receiver", "name=Pixel"});
+  TestProcess browse({"avahi-browse", "-p", "_kestorwillow._tcp"}, dir / "browse.log");
+  ASSERT_TRUE(browse.wait_for_output("+;kwv0;IPv4;Pixel")) << browse.output();
+  ASSERT_TRUE(browse.wait_for_output("+;lo;IPv4;Pixel")) << browse.output();
+  ASSERT_TRUE(world.wait_for_list([](const Peers& p) { return lists(p, "Pixel"); }))
+      << describe(world.cell->copy());
+
+  // One interface goes: the daemon reports the instance removed there only.
+  ASSERT_NO_FATAL_FAILURE(ip(dir, {"link", "set", "kwv0", "down"}));
+  ASSERT_TRUE(browse.wait_for_output("-;kwv0;IPv4;Pixel")) << browse.output();
+  // The daemon's events come in order: once a service published after that
+  // removal is listed, the worker has seen the removal too.
+  auto marker = world.publish("Marker", "5301", {"role=receiver", "name=Marker"});
+  ASSERT_TRUE(world.wait_for_list([](const Peers& p) { return lists(p, "Marker"); }))
+      << describe(world.cell->copy());
+  EXPECT_TRUE(lists(world.cell->copy(), "Pixel")) << describe(world.cell->copy());
+
+  // Gone from the last interface too: now it goes.
+  pixel->stop();
+  ASSERT_TRUE(world.wait_for_list([](const Peers& p) { return !lists(p, "Pixel"); }))
+      << describe(world.cell->copy());
+  EXPECT_TRUE(lists(world.cell->copy(), "Marker"));
+}
+
+// Runs this test again inside fresh network, mount and PID namespaces.
+void run_in_new_namespaces(const fs::path& dir) {
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::vector<std::string> args = {"unshare", "--net", "--mount", "--pid", "--fork", "--kill-child",
+                                   "--propagation", "private", self.string(),
+                                   std::string("--gtest_filter=") + info->test_suite_name() + "." +
+                                       info->name()};
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, kInsideVar, std::strlen(kInsideVar)) != 0) env.emplace_back(*e);
+  }
+  env.push_back(std::string(kInsideVar) + "=" + dir.string());
+  auto argv = c_argv(args);
+  auto envp = c_argv(env);
+
+  pid_t pid = -1;
+  const int rc = ::posix_spawnp(&pid, "unshare", nullptr, nullptr, argv.data(), envp.data());
+  ASSERT_EQ(rc, 0) << "cannot start unshare: " << std::strerror(rc);
+  int status = 0;
+  const bool finished = wait_until([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 120s);
+  if (!finished) {
+    // unshare --kill-child takes the namespace's first process, and so every
+    // process in the namespace, with it.
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    FAIL() << "the run inside the namespace did not finish";
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the run inside the namespace failed (output above)";
+}
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "kw-discovery-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path.empty()) fs::remove_all(path, ignored);
+  }
+};
+
+// Runs `body` inside new namespaces, by running this same test again there.
+void in_private_network(void (*body)(const fs::path&)) {
+  if (const char* dir = std::getenv(kInsideVar)) {
+    body(dir);
+    return;
+  }
+  if (::geteuid() != 0) GTEST_SKIP() << "creating network namespaces needs root";
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty()) << std::strerror(errno);
+  run_in_new_namespaces(dir.path);
+}
+
+TEST(PeerDiscoveryWithAvahi, ListsReceiversIgnoresOthersAndDropsWithdrawnServices) {
+  in_private_network(lists_receivers_ignores_others_and_drops_withdrawn_services);
+}
+
+TEST(PeerDiscoveryWithAvahi, KeepsAServiceUntilItHasLeftEveryInterface) {
+  in_private_network(keeps_a_service_until_it_has_left_every_interface);
+}
+
+}  // namespace
+}  // namespace kw

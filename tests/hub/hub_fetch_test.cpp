@@ -1,0 +1,136 @@
+#include "hub/hub_fetch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/curl_init.h"
+#include "support/loopback_http_server.h"
+
+namespace kw {
+namespace {
+
+using test::LoopbackHttpServer;
+using test::Reply;
+
+const char* kPairing =
+    R"({"name":"Desk","platform":"linux","pairCode":"123456","pairUrl":"kw://pair?x=1","downloadDir":"/dl"})";
+const char* kSessions = R"([{"sessionId":"s1","sender":"Phone","files":[["a.txt",3]],"totalSize":3}])";
+const char* kTrusted = R"([["t1","Pixel","android"]])";
+const char* kNotifications = R"([{"app":"Chat","title":"Hi","text":"there"}])";
+const char* kClipboard = R"({"text":"copied","source":"Phone","updatedAt":1700000000000})";
+const char* kFiles = R"([{"path":"/dl/a.txt","size":3}])";
+
+void serve_full_hub(LoopbackHttpServer& server) {
+  server.on("/api/pairing", Reply::json(200, kPairing));
+  server.on("/api/sessions", Reply::json(200, kSessions));
+  server.on("/api/trusted", Reply::json(200, kTrusted));
+  server.on("/api/notifications", Reply::json(200, kNotifications));
+  server.on("/api/clipboard", Reply::json(200, kClipboard));
+  server.on("/api/files", Reply::json(200, kFiles));
+}
+
+HubSnapshot full_snapshot() {
+  HubSnapshot s;
+  s.pairing = Pairing{"Desk", "linux", "123456", "kw://pair?x=1", "/dl"};
+  s.sessions = {Session{"s1", "Phone", {FileMeta{"a.txt", 3, std::nullopt}}, 3}};
+  s.trusted = {Trusted{"t1", "Pixel", "android"}};
+  s.notifications = {NotificationView{"Chat", "Hi", "there"}};
+  s.clipboard = ClipboardEntry{"copied", "Phone", 1700000000000ULL};
+  s.files = {FileEntry{"/dl/a.txt", 3}};
+  return s;
+}
+
+HubSnapshot unreachable_snapshot() {
+  HubSnapshot s;
+  s.error = kHubUnreachableText;
+  return s;
+}
+
+TEST(FetchHubSnapshot, SixGetsInOrderFillTheWholeSnapshot) {
+  LoopbackHttpServer server;
+  serve_full_hub(server);
+  EXPECT_EQ(fetch_hub_snapshot(server.base_url()), full_snapshot());
+  std::vector<std::string> lines;
+  for (const auto& r : server.requests()) lines.push_back(r.request_line);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "GET /api/pairing HTTP/1.1", "GET /api/sessions HTTP/1.1", "GET /api/trusted HTTP/1.1",
+                       "GET /api/notifications HTTP/1.1", "GET /api/clipboard HTTP/1.1", "GET /api/files HTTP/1.1"}));
+  for (const auto& r : server.requests()) EXPECT_TRUE(r.body.empty());
+}
+
+// One failing read changes only its own field; only the pairing read decides
+// whether the hub counts as reachable.
+TEST(FetchHubSnapshot, EachFailedReadLeavesOnlyItsFieldEmpty) {
+  struct Case {
+    const char* name;
+    const char* path;
+    Reply reply;
+    void (*expect)(HubSnapshot&);
+  } cases[] = {
+      {"pairing 404", "/api/pairing", Reply::json(404, kPairing),
+       [](HubSnapshot& s) { s.pairing.reset(), s.error = kHubUnreachableText; }},
+      {"pairing null", "/api/pairing", Reply::json(200, "null"),
+       [](HubSnapshot& s) { s.pairing.reset(), s.error = kHubUnreachableText; }},
+      {"pairing without pairUrl", "/api/pairing", Reply::json(200, R"({"name":"a","platform":"b","pairCode":"c"})"),
+       [](HubSnapshot& s) { s.pairing.reset(), s.error = kHubUnreachableText; }},
+      {"pairing trailing byte", "/api/pairing", Reply::json(200, std::string(kPairing) + "x"),
+       [](HubSnapshot& s) { s.pairing.reset(), s.error = kHubUnreachableText; }},
+      {"sessions 500", "/api/sessions", Reply::json(500, kSessions), [](HubSnapshot& s) { s.sessions.clear(); }},
+      {"trusted cut short", "/api/trusted", Reply::json(200, kTrusted).cut_after_body_bytes(5),
+       [](HubSnapshot& s) { s.trusted.clear(); }},
+      {"notifications object", "/api/notifications", Reply::json(200, "{}"),
+       [](HubSnapshot& s) { s.notifications.clear(); }},
+      {"clipboard 204", "/api/clipboard", Reply::status(204), [](HubSnapshot& s) { s.clipboard = {}; }},
+      {"files gzip", "/api/files", Reply::json(200, "\x1f\x8b\x08").with_header("Content-Encoding", "gzip"),
+       [](HubSnapshot& s) { s.files.clear(); }},
+      {"files 203 as html", "/api/files",
+       Reply::json(203, kFiles).with_status_line("HTTP/1.1 203 Non-Authoritative").with_header("Content-Type", "text/html"),
+       [](HubSnapshot&) {}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackHttpServer server;
+    serve_full_hub(server);
+    server.on(c.path, c.reply);
+    HubSnapshot expected = full_snapshot();
+    c.expect(expected);
+    EXPECT_EQ(fetch_hub_snapshot(server.base_url()), expected);
+    EXPECT_EQ(server.request_count(), 6u);
+  }
+}
+
+TEST(FetchHubSnapshot, NoHubOrNonHttpBaseGivesTheUnreachableSnapshot) {
+  test::ensure_curl_initialised();
+  std::string refused = "http://127.0.0.1:" + std::to_string(test::unused_loopback_port());
+  EXPECT_EQ(fetch_hub_snapshot(refused), unreachable_snapshot());
+
+  LoopbackHttpServer server;
+  serve_full_hub(server);
+  std::string https = server.base_url();
+  https.replace(0, 4, "https");
+  EXPECT_EQ(fetch_hub_snapshot(https), unreachable_snapshot());
+  EXPECT_EQ(fetch_hub_snapshot("not a url"), unreachable_snapshot());
+  EXPECT_EQ(server.connection_count(), 0u);
+  EXPECT_EQ(std::string(kHubUnreachableText).size(), 52u);
+}
+
+TEST(FetchHubSnapshot, TheBaseIsUsedAsItStands) {
+  LoopbackHttpServer server;
+  server.otherwise(Reply::json(200, "[]"));
+  server.on("//api/pairing", Reply::json(200, kPairing));
+  server.on("/hub//api/pairing", Reply::json(200, kPairing));
+
+  HubSnapshot s = fetch_hub_snapshot(server.base_url() + "/");
+  EXPECT_TRUE(s.pairing);
+  for (const auto& r : server.requests()) EXPECT_EQ(r.target.rfind("//api/", 0), 0u) << r.target;
+
+  LoopbackHttpServer prefixed;
+  prefixed.otherwise(Reply::json(200, "[]"));
+  fetch_hub_snapshot(prefixed.base_url() + "/hub/");
+  for (const auto& r : prefixed.requests()) EXPECT_EQ(r.target.rfind("/hub//api/", 0), 0u) << r.target;
+}
+
+}  // namespace
+}  // namespace kw
