@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/desktop_app.h"
+#include "app/inbox_card.h"
+#include "app/pairing_card.h"
 #include "app/widgets.h"
 
 namespace kw {
@@ -107,7 +109,7 @@ void draw_main_column(GuiContext& gui, const ColumnInputs& in) {
     add_space(10.0f);
   }
   if (snapshot.pairing) {
-    // The pairing card goes here.
+    draw_pairing_card(gui, snapshot.pairing, in.pairing_qr, in.app);
     add_space(12.0f);
   }
   // The LocalSend bridge card goes here, then its "Enable receiving" action
@@ -116,7 +118,7 @@ void draw_main_column(GuiContext& gui, const ColumnInputs& in) {
   add_space(12.0f);
   // The send-to-phone card goes here, then the send flow after the space.
   add_space(12.0f);
-  // The inbox card.
+  draw_inbox_card(gui, snapshot.sessions, in.hub_url);
   add_space(12.0f);
   // The shared clipboard card.
   add_space(12.0f);
