@@ -1,6 +1,6 @@
 #include "app/bridge_port.h"
 
-#include "common/env_text.h"
+#include "common/unicode_env.h"
 
 namespace kw {
 
@@ -19,7 +19,7 @@ std::uint16_t bridge_port_from_text(std::optional<std::string_view> value) {
 }
 
 std::uint16_t bridge_port_from_env() {
-  auto value = env_text("KESTORWILLOW_LS_PORT");
+  auto value = unicode_env("KESTORWILLOW_LS_PORT");
   if (!value) return kDefaultBridgePort;
   return bridge_port_from_text(std::string_view(*value));
 }

@@ -21,17 +21,26 @@ std::optional<std::string> first_regular_file(std::span<const char* const> paths
 std::unique_ptr<const std::vector<unsigned char>> read_whole_file(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return nullptr;
-  // One allocation of the exact size: the file is large and kept for good.
-  std::unique_ptr<std::vector<unsigned char>> bytes;
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    long size = std::ftell(file);
-    if (size >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
-      bytes = std::make_unique<std::vector<unsigned char>>(static_cast<std::size_t>(size));
-      std::size_t n = size > 0 ? std::fread(bytes->data(), 1, bytes->size(), file) : 0;
-      if (n != bytes->size() || std::ferror(file) != 0) bytes.reset();
+  // Sized from the file's length so that the large collection is read into
+  // one allocation; reading goes on to the end whatever the length said.
+  auto bytes = std::make_unique<std::vector<unsigned char>>();
+  std::error_code ec;
+  auto length = std::filesystem::file_size(path, ec);
+  bytes->resize(ec ? 0 : static_cast<std::size_t>(length) + 1);
+  std::size_t used = 0;
+  bool ok = true;
+  for (;;) {
+    if (used == bytes->size()) bytes->resize(bytes->size() + (1 << 16));
+    std::size_t n = std::fread(bytes->data() + used, 1, bytes->size() - used, file);
+    used += n;
+    if (n == 0 || used < bytes->size()) {
+      if (std::ferror(file) != 0) ok = false;
+      if (std::feof(file) != 0 || !ok) break;
     }
   }
   std::fclose(file);
+  if (!ok) return nullptr;
+  bytes->resize(used);
   return bytes;
 }
 

@@ -8,21 +8,12 @@
 #include "app/png_image.h"
 #include "app/visuals.h"
 #include "common/spawn_thread.h"
-
-#if __has_include("hub/hub_poll.h")
-#include "hub/hub_poll.h"
-#define KW_HAVE_HUB_POLL 1
-#endif
-#if __has_include("discovery/peer_discovery.h")
 #include "discovery/peer_discovery.h"
-#define KW_HAVE_PEER_DISCOVERY 1
-#endif
+#include "hub/hub_poll.h"
+
 #if __has_include("bridge/bridge_poll.h")
 #include "bridge/bridge_poll.h"
 #define KW_HAVE_BRIDGE_POLL 1
-#endif
-#if __has_include("app/nudge_state.h")
-#define KW_HAVE_NUDGE_STATE 1
 #endif
 
 namespace kw {
@@ -37,22 +28,13 @@ std::optional<TextureHandle> load_brand_logo(GuiContext& gui) {
 }
 
 void start_hub_worker(DesktopApp& app, GuiContext& gui) {
-#ifdef KW_HAVE_HUB_POLL
   spawn_detached([url = app.hub_url, cell = app.hub_cell, repaint = gui.repaint] {
     hub_poll_loop(url, cell, repaint);
   });
-#else
-  (void)app;
-  (void)gui;
-#endif
 }
 
 void start_peer_worker(DesktopApp& app) {
-#ifdef KW_HAVE_PEER_DISCOVERY
   spawn_detached([cell = app.peer_cell] { peer_discovery_worker(cell); });
-#else
-  (void)app;
-#endif
 }
 
 void start_bridge_worker(DesktopApp& app, GuiContext& gui) {
@@ -63,14 +45,6 @@ void start_bridge_worker(DesktopApp& app, GuiContext& gui) {
 #else
   (void)app;
   (void)gui;
-#endif
-}
-
-NudgeState load_nudge() {
-#ifdef KW_HAVE_NUDGE_STATE
-  return load_nudge_state();
-#else
-  return NudgeState{};
 #endif
 }
 
@@ -87,7 +61,7 @@ DesktopApp desktop_app_new(GuiContext& gui, std::string hub_url) {
   start_peer_worker(app);
   app.bridge_port = bridge_port_from_env();
   start_bridge_worker(app, gui);
-  app.nudge = load_nudge();
+  app.nudge = load_nudge_state();
   return app;
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <malloc.h>
 
 #include "app/draw_data_hash.h"
 #include "app/embedded_assets.h"
@@ -157,6 +158,7 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
   std::optional<Clock::time_point> deadline;
   std::optional<std::uint64_t> shown;
   bool running = true;
+  bool trim_after_first_frame = false;
 
   const auto handle = [&](const SDL_Event& e) {
     ImGui_ImplSDL2_ProcessEvent(&e);
@@ -194,6 +196,11 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
     due = draw_now || extra_frames > 0 || (deadline && Clock::now() >= *deadline);
     if (!due) continue;
 
+    if (trim_after_first_frame) {
+      // Start-up (font building, shader compiling) leaves freed memory behind.
+      malloc_trim(0);
+      trim_after_first_frame = false;
+    }
     draw_now = false;
     if (extra_frames > 0) --extra_frames;
     deadline.reset();
@@ -206,7 +213,10 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
     }
     ImGui_ImplOpenGL3_NewFrame();
     // Once uploaded, the atlas pixels are not needed in memory.
-    if (io.Fonts->TexPixelsAlpha8 != nullptr || io.Fonts->TexPixelsRGBA32 != nullptr) io.Fonts->ClearTexData();
+    if (io.Fonts->TexPixelsAlpha8 != nullptr || io.Fonts->TexPixelsRGBA32 != nullptr) {
+      io.Fonts->ClearTexData();
+      malloc_trim(0);
+    }
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     app->update(gui);
@@ -231,6 +241,7 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(data);
     SDL_GL_SwapWindow(window);
+    if (!shown) trim_after_first_frame = true;
     shown = digest;
     exposed = false;
   }

@@ -1,19 +1,8 @@
 #pragma once
 
-// The records of the workers the window starts. Stand-ins until their
-// headers land on main.
-#if __has_include("discovery/discovered_peer.h")
+// The records of the workers the window starts. The bridge status is a
+// stand-in until its header lands.
 #include "discovery/discovered_peer.h"
-#else
-#include <cstdint>
-#include <string>
-namespace kw {
-struct DiscoveredPeer {
-  std::string fullname, name, platform, short_tag, addr;
-  std::uint16_t port = 0;
-};
-}  // namespace kw
-#endif
 
 #if __has_include("bridge/bridge_status.h")
 #include "bridge/bridge_status.h"
@@ -30,14 +19,4 @@ struct BridgeStatus {
 }  // namespace kw
 #endif
 
-#if __has_include("app/nudge_state.h")
 #include "app/nudge_state.h"
-#else
-#include <cstdint>
-namespace kw {
-struct NudgeState {
-  std::uint64_t last_prompt = 0;
-  bool never = false;
-};
-}  // namespace kw
-#endif
