@@ -109,7 +109,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     return length;
   }
   if (line.empty()) {
-    if (ex.status < 200) {  // an interim 1xx head; the real one follows
+    if (ex.status >= 100 && ex.status < 200) {  // an interim 1xx head; the real one follows
       ex.expect_status_line = true;
       return length;
     }

@@ -275,6 +275,11 @@ TEST(HttpSend, BodyIsReadToItsFramedEnd) {
     ASSERT_TRUE(outcome.ok()) << outcome.error;
     EXPECT_EQ(outcome.response->body, text);
   }
+  server.on("/interim", Reply::raw_bytes("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n[]"));
+  auto interim = http_send(get(server.url("/interim")));
+  ASSERT_TRUE(interim.ok()) << interim.error;
+  EXPECT_EQ(interim.response->status, 200);
+  EXPECT_EQ(interim.response->body, "[]");
   auto empty = http_send(get(server.url("/empty")));
   ASSERT_TRUE(empty.ok());
   EXPECT_EQ(empty.response->status, 204);

@@ -247,8 +247,11 @@ LoopbackHttpServer::~LoopbackHttpServer() {
   char byte = 1;
   (void)!::write(wake_write_, &byte, 1);
   accept_thread_.join();
-  // No new threads after the accept loop has ended.
-  for (auto& t : connection_threads_) t.join();
+  // No new connections after the accept loop has ended.
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return active_connections_ == 0; });
+  }
   ::close(listen_fd_);
   ::close(wake_read_);
   ::close(wake_write_);
@@ -327,10 +330,16 @@ void LoopbackHttpServer::accept_loop() {
     }
     std::size_t index = connection_bytes_.size();
     connection_bytes_.emplace_back();
-    connection_threads_.emplace_back([this, fd, index] {
+    ++active_connections_;
+    // Detached, and counted instead of joined, so that a server that serves
+    // for a long time does not pile up finished threads.
+    std::thread([this, fd, index] {
       serve(fd, index);
       close_gracefully(fd);
-    });
+      std::lock_guard<std::mutex> done(mutex_);
+      --active_connections_;
+      changed_.notify_all();  // under the lock: the destructor may free us right after
+    }).detach();
     changed_.notify_all();
   }
 }

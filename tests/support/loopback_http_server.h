@@ -26,7 +26,7 @@
 //
 // The destructor stops everything: it wakes every connection thread (also
 // those holding a connection open, delaying, or streaming an endless body),
-// closes the sockets and joins the threads. The constructor also makes sure
+// closes the sockets and waits for its threads. The constructor also makes sure
 // libcurl's global state is initialised once per process, so tests that use
 // the server can call http_send directly.
 
@@ -87,6 +87,7 @@ struct Reply {
   std::optional<std::size_t> cut_after;    // send the head and only this many body bytes (as framed), then close
   bool stall_after_head = false;           // send the head, then nothing more until shutdown
   bool endless = false;                    // after the head, stream body bytes until the client goes away
+                                           // (chunks, or under a 1 TiB Content-Length)
   bool close_after = false;                // close the connection after this reply
 
   // "HTTP/1.1 <code> <reason>" with a text/plain body.
@@ -178,7 +179,7 @@ class LoopbackHttpServer {
   Handler fallback_;
   std::vector<RecordedRequest> requests_;
   std::vector<std::string> connection_bytes_;
-  std::vector<std::thread> connection_threads_;
+  std::size_t active_connections_ = 0;
   std::thread accept_thread_;
 };
 
