@@ -70,6 +70,17 @@ bool imgui_wants_another_frame() {
   return false;
 }
 
+// Without X11 or Wayland, SDL falls back to drawing off screen, where no one
+// would see the window; that counts as no display unless asked for.
+bool on_a_display() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return false;
+  std::string name(driver);
+  if (name != "offscreen" && name != "dummy") return true;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return asked != nullptr && name == asked;
+}
+
 void set_icon(SDL_Window* window, const std::optional<RgbaImage>& icon) {
   if (!icon) return;
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -90,6 +101,10 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return sdl_error("cannot open the display");
+  if (!on_a_display()) {
+    SDL_Quit();
+    return "no display available (neither X11 nor Wayland)";
+  }
 
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
