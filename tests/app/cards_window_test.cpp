@@ -148,7 +148,14 @@ TEST_F(CardsWindow, QrCodeShowsThePairingLinkAndAcceptReachesTheHub) {
     }
     if (posts.empty()) std::this_thread::sleep_for(50ms);
   }
-  ASSERT_EQ(posts.size(), 1u) << hub.request_count() - before;
+  ASSERT_FALSE(posts.empty()) << hub.request_count() - before;
+  // Give a second request, if there were one, time to arrive.
+  std::this_thread::sleep_for(300ms);
+  posts.clear();
+  for (const auto& r : hub.requests()) {
+    if (r.method == "POST") posts.push_back(r);
+  }
+  ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0].target, "/api/sessions/first-id/accept");
   EXPECT_TRUE(posts[0].body.empty());
 }
@@ -167,8 +174,8 @@ TEST_F(CardsWindow, CopyPairingLinkPutsTheLinkOnTheClipboard) {
   while (std::chrono::steady_clock::now() < until && (text = clipboard()) != kPairUrl) std::this_thread::sleep_for(100ms);
   EXPECT_EQ(text, kPairUrl);
   // The toast banner under the header says so.
-  Screenshot shot = tools_.screenshot_until([&](const Screenshot& s) { return s.is(g.x + 30, g.y + 105, SUCCESS_BG.r, SUCCESS_BG.g, SUCCESS_BG.b); });
-  EXPECT_TRUE(shot.is(g.x + 30, g.y + 105, SUCCESS_BG.r, SUCCESS_BG.g, SUCCESS_BG.b));
+  Screenshot shot = tools_.screenshot_until([&](const Screenshot& s) { return s.is(g.x + 100, g.y + 110, SUCCESS_BG.r, SUCCESS_BG.g, SUCCESS_BG.b); });
+  EXPECT_TRUE(shot.is(g.x + 100, g.y + 110, SUCCESS_BG.r, SUCCESS_BG.g, SUCCESS_BG.b));
 }
 
 TEST_F(CardsWindow, AnEmptyLinkLeavesTheClipboardAsItWas) {
@@ -187,8 +194,8 @@ TEST_F(CardsWindow, AnEmptyLinkLeavesTheClipboardAsItWas) {
   ASSERT_TRUE(button) << window_->stderr_text();
   tools_.click(g.x + button->x, g.y + button->y);
   // The toast shows, so the click was handled; the clipboard is untouched.
-  Screenshot shot = tools_.screenshot_until([&](const Screenshot& s) { return s.is(g.x + 30, g.y + 105, SUCCESS_BG.r, SUCCESS_BG.g, SUCCESS_BG.b); });
-  ASSERT_TRUE(shot.is(g.x + 30, g.y + 105, SUCCESS_BG.r, SUCCESS_BG.g, SUCCESS_BG.b));
+  Screenshot shot = tools_.screenshot_until([&](const Screenshot& s) { return s.is(g.x + 100, g.y + 110, SUCCESS_BG.r, SUCCESS_BG.g, SUCCESS_BG.b); });
+  ASSERT_TRUE(shot.is(g.x + 100, g.y + 110, SUCCESS_BG.r, SUCCESS_BG.g, SUCCESS_BG.b));
   EXPECT_EQ(clipboard(), "before");
 }
 
