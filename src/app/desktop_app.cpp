@@ -7,14 +7,11 @@
 #include "app/embedded_assets.h"
 #include "app/png_image.h"
 #include "app/visuals.h"
+#include "bridge/bridge_poll.h"
 #include "common/spawn_thread.h"
 #include "discovery/peer_discovery.h"
 #include "hub/hub_poll.h"
 
-#if __has_include("bridge/bridge_poll.h")
-#include "bridge/bridge_poll.h"
-#define KW_HAVE_BRIDGE_POLL 1
-#endif
 
 namespace kw {
 
@@ -38,14 +35,9 @@ void start_peer_worker(DesktopApp& app) {
 }
 
 void start_bridge_worker(DesktopApp& app, GuiContext& gui) {
-#ifdef KW_HAVE_BRIDGE_POLL
   spawn_detached([cell = app.bridge_cell, repaint = gui.repaint, port = app.bridge_port] {
     bridge_status_poll_loop(cell, repaint, port);
   });
-#else
-  (void)app;
-  (void)gui;
-#endif
 }
 
 }  // namespace

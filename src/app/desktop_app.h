@@ -22,7 +22,7 @@ struct DesktopApp {
   std::optional<TextureHandle> brand_logo;
   SharedCellPtr<std::vector<DiscoveredPeer>> peer_cell =
       make_shared_cell(std::vector<DiscoveredPeer>{});
-  SharedCellPtr<BridgeStatus> bridge_cell = make_shared_cell(BridgeStatus{});
+  SharedCellPtr<BridgeStatus> bridge_cell = make_shared_cell(bridge_status_unreachable());
   std::string hub_url;
   std::optional<Toast> toast;
   NudgeState nudge;

@@ -84,6 +84,7 @@ void FontBook::note_text(std::string_view utf8) {
     if (cp > 0xFFFF) cp = 0xFFFD;  // ImGui's characters are 16-bit here
     if (!wanted_[cp]) {
       wanted_[cp] = true;
+      beyond_base_ = true;  // everything in the base set is wanted from the start
       dirty_ = true;
     }
   }
@@ -139,7 +140,9 @@ bool FontBook::build(ImFontAtlas& atlas, bool with_fallback) {
     bool mono = k.first == FontFamily::Monospace;
     ImFont* font = add(mono ? monospace_ : proportional_, size, false, 0, 0.0f);
     if (mono) add(proportional_, size, true, 0, 0.0f);
-    if (with_fallback && fallback_) {
+    // The fallback only joins once a text needs more than the base set:
+    // parsing the large collection for every size costs time and memory.
+    if (with_fallback && fallback_ && beyond_base_) {
       add(FontBytes{fallback_->data(), fallback_->size()}, size, true, 0,
           std::round(kFallbackBaselineFactor * size));
     }

@@ -64,6 +64,7 @@ class FontBook {
   std::vector<bool> wanted_;      // per BMP code point
   std::vector<bool> baked_;
   std::vector<ImWchar> ranges_;   // must outlive the atlas build
+  bool beyond_base_ = false;  // a character outside the base set is wanted
   bool dirty_ = true;
 };
 

@@ -200,18 +200,13 @@ ImVec2 button_size_for(GuiContext& gui, std::string_view text, ImVec2 min_size) 
   return ImVec2(std::max(min_size.x, t.x + 2 * pad.x), std::max(min_size.y, t.y + 2 * pad.y));
 }
 
-// ImGui needs an ID per button; the label may repeat, so the position of
-// the button is mixed in.
+// The button's ID is its label within ImGui's ID stack: cards push an ID
+// (ImGui::PushID) around each row whose labels repeat.
 bool button_at_cursor(GuiContext& gui, std::string_view text, ImVec2 size) {
   ImGui::PushFont(gui.fonts != nullptr ? gui.fonts->get(FontFamily::Proportional, kButtonTextSize)
                                        : ImGui::GetFont());
-  ImVec2 pos = ImGui::GetCursorScreenPos();
-  ImGui::PushID(static_cast<int>(pos.y * 16.0f) ^ (static_cast<int>(pos.x) << 20));
-  std::string id(text);
-  id += "##b";
-  ImGuiButtonFlags flags = ImGuiButtonFlags_None;
-  bool clicked = ImGui::ButtonEx(id.c_str(), size, flags);
-  ImGui::PopID();
+  std::string label(text);
+  bool clicked = ImGui::ButtonEx(label.c_str(), size, ImGuiButtonFlags_None);
   ImGui::PopFont();
   return clicked;
 }

@@ -116,7 +116,9 @@ ButtonLook plain_button(ImVec2 min_size = {0.0f, 0.0f});
 ButtonLook coloured_button(Rgb fill, ImVec2 min_size = {0.0f, 0.0f});
 
 ImVec2 card_button_size(GuiContext& gui, std::string_view text, const ButtonLook& look);
-// True in the frame in which the button is clicked.
+// True in the frame in which the button is clicked (ImGui reports it at the
+// release). The label is the button's ID within ImGui's ID stack: push an ID
+// (ImGui::PushID) around each row whose button labels repeat.
 bool card_button(GuiContext& gui, std::string_view text, const ButtonLook& look);
 
 // ImGui's own button look (neutral grey, TEXT_DARK caption).
