@@ -80,6 +80,7 @@ void draw_session_row(GuiContext& gui, const Session& session, const std::string
 }
 
 void draw_inbox_card(GuiContext& gui, const std::vector<Session>& sessions, const std::string& hub_url) {
+  ImGui::PushID("inbox-card");
   card_frame(gui, [&] {
     draw_section_header(gui, kTitle, kSubtitle);
     add_space(10.0f);
@@ -87,18 +88,27 @@ void draw_inbox_card(GuiContext& gui, const std::vector<Session>& sessions, cons
       draw_empty_state(gui, kEmptyTitle, kEmptyHint);
       return;
     }
-    for (const Session& session : sessions) {
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+      const Session& session = sessions[i];
+      // The buttons' labels repeat from row to row. The session's id keeps a
+      // press and its release on the same session when a poll reorders the
+      // list in between; the index separates repeated ids.
+      ImGui::PushID(static_cast<int>(i));
+      ImGui::PushID(session.sessionId.data(), session.sessionId.data() + session.sessionId.size());
       {
         Frame frame(gui, session_frame_style());
         draw_session_row(gui, session, hub_url);
         add_space(8.0f);
         std::size_t listed = std::min(session.files.size(), kListedSessionFiles);
-        for (std::size_t i = 0; i < listed; ++i) label(gui, session_file_line(session.files[i]), kFileLineStyle);
+        for (std::size_t f = 0; f < listed; ++f) label(gui, session_file_line(session.files[f]), kFileLineStyle);
         if (auto more = session_more_line(session)) label(gui, *more, kMoreStyle);
       }
+      ImGui::PopID();
+      ImGui::PopID();
       add_space(10.0f);
     }
   });
+  ImGui::PopID();
 }
 
 }  // namespace kw

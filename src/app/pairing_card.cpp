@@ -115,11 +115,13 @@ void draw_pairing_row(GuiContext& gui, std::optional<ImTextureID> qr, const Pair
 void draw_pairing_card(GuiContext& gui, const std::optional<Pairing>& pairing,
                        std::optional<ImTextureID> qr, DesktopApp& app) {
   if (!pairing) return;
+  ImGui::PushID("pairing-card");
   card_frame(gui, [&] {
     draw_section_header(gui, kTitle, kSubtitle);
     add_space(10.0f);
     draw_pairing_row(gui, qr, *pairing, app);
   });
+  ImGui::PopID();
 }
 
 }  // namespace kw

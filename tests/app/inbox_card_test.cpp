@@ -249,5 +249,29 @@ TEST(InboxCardClicks, EachClickSendsOnePostWithoutBodyToTheSessionsActionUrl) {
   }
 }
 
+// A poll that reorders the list between the press and the release must not
+// turn the click into a decision on the session that moved under the mouse.
+TEST(InboxCardClicks, ReorderBetweenPressAndReleaseSendsNothing) {
+  LoopbackHttpServer server;
+  server.otherwise(Reply::status(200));
+  test::HeadlessUi ui;
+  std::vector<Session> sessions{session("a", "First", {}, 0), session("b", "Second", {}, 0)};
+  auto body = [&] { test::host_card([&] { draw_inbox_card(ui.gui(), sessions, server.base_url()); }); };
+  ui.settle(body);
+  const TraceItem* accept = ui.trace().find(Kind::Button, "Accept");
+  ASSERT_NE(accept, nullptr);
+  ImVec2 at = test::centre(*accept);
+  ui.set_mouse(at, false);
+  ui.frame(body);
+  ui.set_mouse(at, true);
+  ui.frame(body);
+  std::swap(sessions[0], sessions[1]);
+  ui.frame(body);
+  ui.set_mouse(at, false);
+  ui.frame(body);
+  ui.frame(body);
+  EXPECT_FALSE(server.wait_for_requests(1, std::chrono::milliseconds(300)));
+}
+
 }  // namespace
 }  // namespace kw
