@@ -5,7 +5,9 @@
 #include "app/clipboard_card.h"
 #include "app/desktop_app.h"
 #include "app/devices_card.h"
+#include "app/inbox_card.h"
 #include "app/notifications_card.h"
+#include "app/pairing_card.h"
 #include "app/recent_files_card.h"
 #include "app/widgets.h"
 
@@ -111,7 +113,7 @@ void draw_main_column(GuiContext& gui, const ColumnInputs& in) {
     add_space(10.0f);
   }
   if (snapshot.pairing) {
-    // The pairing card goes here.
+    draw_pairing_card(gui, snapshot.pairing, in.pairing_qr, in.app);
     add_space(12.0f);
   }
   // The LocalSend bridge card goes here, then its "Enable receiving" action
@@ -120,7 +122,7 @@ void draw_main_column(GuiContext& gui, const ColumnInputs& in) {
   add_space(12.0f);
   // The send-to-phone card goes here, then the send flow after the space.
   add_space(12.0f);
-  // The inbox card.
+  draw_inbox_card(gui, snapshot.sessions, in.hub_url);
   add_space(12.0f);
   draw_clipboard_card(gui, in.app, snapshot.clipboard);
   add_space(12.0f);

@@ -177,7 +177,8 @@ TEST_F(Column, PairingSlotAddsItsSpaceOnlyWithAPairing) {
   draw(paired());
   std::vector<TraceItem> all = cards();
   ASSERT_FALSE(all.empty());
-  // The pairing slot's 12 points and what the cards drew differently are the whole difference.
+  // The pairing card is the first card; it and its 12 points are the whole difference.
+  EXPECT_TRUE(all[0].min.y < text("Connect a device").min.y && text("Connect a device").max.y < all[0].max.y);
   EXPECT_FLOAT_EQ(footer_top() - without, card_heights() - cards_without + 12.0f);
   EXPECT_EQ(ui_.trace().find_text("Ready")->color, SUCCESS_FG);
   EXPECT_EQ(ui_.trace().find_text(hub_error_line(kHubUnreachableText).c_str()), nullptr);
