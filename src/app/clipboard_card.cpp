@@ -26,6 +26,13 @@ ButtonLook clear_look() { return plain_button(kSmallButton); }
 ButtonLook copy_look() { return plain_button(kSmallButton); }
 ButtonLook send_look() { return coloured_button(ACCENT, kSendButton); }
 
+// From the right edge inwards: Clear, Copy, Send current.
+const RowButton kClipboardButtons[] = {
+    {kClearClipboardButton, clear_look()},
+    {kCopyClipboardButton, copy_look()},
+    {kSendClipboardButton, send_look()},
+};
+
 // The entry's text in a soft box as small as the text, scrolling once the
 // text is taller than 110 points.
 void draw_clipboard_text_box(GuiContext& gui, const std::string& text) {
@@ -110,20 +117,18 @@ void send_current_clipboard(DesktopApp& app, SystemClipboard* clipboard) {
 }
 
 void draw_clipboard_buttons(GuiContext& gui, Row& row, DesktopApp& app, const ClipboardEntry& entry) {
-  row.place_right(card_button_size(gui, kClearClipboardButton, clear_look()));
-  if (card_button(gui, kClearClipboardButton, clear_look())) clear_shared_clipboard(app);
-  row.place_right(card_button_size(gui, kCopyClipboardButton, copy_look()));
-  if (card_button(gui, kCopyClipboardButton, copy_look())) copy_entry_to_clipboard(app, gui.clipboard, entry);
-  row.place_right(card_button_size(gui, kSendClipboardButton, send_look()));
-  if (card_button(gui, kSendClipboardButton, send_look())) send_current_clipboard(app, gui.clipboard);
+  std::optional<std::size_t> clicked = place_buttons_right(gui, row, kClipboardButtons);
+  if (!clicked) return;
+  switch (*clicked) {
+    case 0: clear_shared_clipboard(app); break;
+    case 1: copy_entry_to_clipboard(app, gui.clipboard, entry); break;
+    default: send_current_clipboard(app, gui.clipboard); break;
+  }
 }
 
 void draw_clipboard_header(GuiContext& gui, DesktopApp& app, const ClipboardEntry& entry) {
   ImVec2 heading = section_header_size(gui, kClipboardTitle, kClipboardSubtitle);
-  float height = std::max({heading.y, card_button_size(gui, kClearClipboardButton, clear_look()).y,
-                           card_button_size(gui, kCopyClipboardButton, copy_look()).y,
-                           card_button_size(gui, kSendClipboardButton, send_look()).y});
-  Row row(height);
+  Row row(std::max(heading.y, row_buttons_height(gui, kClipboardButtons)));
   row.place_left(heading);
   draw_section_header(gui, kClipboardTitle, kClipboardSubtitle);
   draw_clipboard_buttons(gui, row, app, entry);

@@ -46,23 +46,22 @@ void revoke_all_devices(DesktopApp& app, const std::vector<Trusted>& devices) {
 }
 
 void draw_revoke_all_button(GuiContext& gui, Row& row, DesktopApp& app, const std::vector<Trusted>& devices) {
-  row.place_right(card_button_size(gui, kRevokeAllButton, revoke_all_look()));
-  if (card_button(gui, kRevokeAllButton, revoke_all_look())) revoke_all_devices(app, devices);
+  const RowButton button[] = {{kRevokeAllButton, revoke_all_look()}};
+  if (place_buttons_right(gui, row, button)) revoke_all_devices(app, devices);
 }
 
 void draw_devices_header(GuiContext& gui, DesktopApp& app, const std::vector<Trusted>& devices) {
   ImVec2 heading = section_header_size(gui, kDevicesTitle, kDevicesSubtitle);
-  float height = heading.y;
-  if (!devices.empty()) height = std::max(height, card_button_size(gui, kRevokeAllButton, revoke_all_look()).y);
-  Row row(height);
+  const RowButton button[] = {{kRevokeAllButton, revoke_all_look()}};
+  Row row(devices.empty() ? heading.y : std::max(heading.y, row_buttons_height(gui, button)));
   row.place_left(heading);
   draw_section_header(gui, kDevicesTitle, kDevicesSubtitle);
   if (!devices.empty()) draw_revoke_all_button(gui, row, app, devices);
 }
 
 void draw_revoke_button(GuiContext& gui, Row& row, DesktopApp& app, const Trusted& device) {
-  row.place_right(card_button_size(gui, kRevokeButton, revoke_look()));
-  if (card_button(gui, kRevokeButton, revoke_look())) revoke_device(app, device);
+  const RowButton button[] = {{kRevokeButton, revoke_look()}};
+  if (place_buttons_right(gui, row, button)) revoke_device(app, device);
 }
 
 void draw_trusted_row(GuiContext& gui, DesktopApp& app, const Trusted& device) {

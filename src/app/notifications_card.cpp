@@ -48,17 +48,14 @@ void clear_notifications(DesktopApp& app) {
 void draw_clear_notifications_button(GuiContext& gui, Row& row, DesktopApp& app,
                                      const std::vector<NotificationView>& notifications) {
   if (notifications.empty()) return;
-  row.place_right(card_button_size(gui, kClearNotificationsButton, clear_look()));
-  if (card_button(gui, kClearNotificationsButton, clear_look())) clear_notifications(app);
+  const RowButton button[] = {{kClearNotificationsButton, clear_look()}};
+  if (place_buttons_right(gui, row, button)) clear_notifications(app);
 }
 
 void draw_notifications_header(GuiContext& gui, DesktopApp& app, const std::vector<NotificationView>& notifications) {
   ImVec2 heading = section_header_size(gui, kNotificationsTitle, kNotificationsSubtitle);
-  float height = heading.y;
-  if (!notifications.empty()) {
-    height = std::max(height, card_button_size(gui, kClearNotificationsButton, clear_look()).y);
-  }
-  Row row(height);
+  const RowButton button[] = {{kClearNotificationsButton, clear_look()}};
+  Row row(notifications.empty() ? heading.y : std::max(heading.y, row_buttons_height(gui, button)));
   row.place_left(heading);
   draw_section_header(gui, kNotificationsTitle, kNotificationsSubtitle);
   draw_clear_notifications_button(gui, row, app, notifications);
