@@ -9,6 +9,7 @@
 namespace kw {
 
 class FontBook;
+class SystemClipboard;
 class TextureRegistry;
 struct WidgetTrace;
 
@@ -19,6 +20,7 @@ struct GuiContext {
   FontBook* fonts = nullptr;
   TextureRegistry* textures = nullptr;
   WidgetTrace* trace = nullptr;  // tests record what the widgets drew
+  SystemClipboard* clipboard = nullptr;  // the desktop's clipboard; none: unreachable
 
   // The frame's clipboard output: the runner puts it on the system clipboard
   // when the frame ends, unless it is empty.

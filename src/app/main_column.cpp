@@ -3,8 +3,14 @@
 #include <algorithm>
 
 #include "app/bridge_card.h"
+#include "app/clipboard_card.h"
 #include "app/desktop_app.h"
+#include "app/devices_card.h"
 #include "app/enable_bridge_receiving.h"
+#include "app/inbox_card.h"
+#include "app/notifications_card.h"
+#include "app/pairing_card.h"
+#include "app/recent_files_card.h"
 #include "app/send_card.h"
 #include "app/send_flow.h"
 #include "app/widgets.h"
@@ -111,7 +117,7 @@ void draw_main_column(GuiContext& gui, const ColumnInputs& in) {
     add_space(10.0f);
   }
   if (snapshot.pairing) {
-    // The pairing card goes here.
+    draw_pairing_card(gui, snapshot.pairing, in.pairing_qr, in.app);
     add_space(12.0f);
   }
   const bool enable_receiving = draw_bridge_card(gui, in.app);
@@ -123,15 +129,15 @@ void draw_main_column(GuiContext& gui, const ColumnInputs& in) {
   add_space(12.0f);
   // The dialogs block this thread; the rest of the column waits for them.
   if (send_target) send_file_flow(in.app, *send_target);
-  // The inbox card.
+  draw_inbox_card(gui, snapshot.sessions, in.hub_url);
   add_space(12.0f);
-  // The shared clipboard card.
+  draw_clipboard_card(gui, in.app, snapshot.clipboard);
   add_space(12.0f);
-  // The trusted devices card.
+  draw_devices_card(gui, in.app, snapshot.trusted);
   add_space(12.0f);
-  // The notifications card.
+  draw_notifications_card(gui, in.app, snapshot.notifications);
   add_space(12.0f);
-  // The recent files card.
+  draw_recent_files_card(gui, snapshot.files, snapshot.pairing);
   add_space(12.0f);
   add_space(4.0f);
   label(gui, kFooterText, TextStyle{kSmallTextSize, FontFamily::Proportional, TEXT_MUTED, false, true});

@@ -1,5 +1,6 @@
 #include "app/widgets.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/gl_blend.h"
@@ -317,6 +318,38 @@ void Row::place_right(ImVec2 size) {
 Row::~Row() {
   ImGui::SetCursorScreenPos(top_);
   ImGui::Dummy(ImVec2(0.0f, height_));
+}
+
+float row_buttons_width(GuiContext& gui, std::span<const RowButton> buttons) {
+  float width = 0.0f;
+  for (const RowButton& b : buttons) width += card_button_size(gui, b.text, b.look).x;
+  if (!buttons.empty()) width += ImGui::GetStyle().ItemSpacing.x * static_cast<float>(buttons.size() - 1);
+  return width;
+}
+
+float row_buttons_height(GuiContext& gui, std::span<const RowButton> buttons) {
+  float height = 0.0f;
+  for (const RowButton& b : buttons) height = std::max(height, card_button_size(gui, b.text, b.look).y);
+  return height;
+}
+
+std::optional<std::size_t> place_buttons_right(GuiContext& gui, Row& row, std::span<const RowButton> buttons) {
+  std::optional<std::size_t> clicked;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    row.place_right(card_button_size(gui, buttons[i].text, buttons[i].look));
+    if (card_button(gui, buttons[i].text, buttons[i].look)) clicked = i;
+  }
+  return clicked;
+}
+
+std::optional<std::size_t> draw_section_header_row(GuiContext& gui, std::string_view title,
+                                                   std::string_view subtitle,
+                                                   std::span<const RowButton> buttons) {
+  ImVec2 header = section_header_size(gui, title, subtitle);
+  Row row(std::max(header.y, row_buttons_height(gui, buttons)));
+  row.place_left(header);
+  draw_section_header(gui, title, subtitle);
+  return place_buttons_right(gui, row, buttons);
 }
 
 }  // namespace kw

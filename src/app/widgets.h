@@ -3,7 +3,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "app/font_book.h"
@@ -151,6 +153,27 @@ class Row {
   float right_;
   float spacing_;
 };
+
+// A card button placed in a row from the right edge inwards.
+struct RowButton {
+  std::string_view text;
+  ButtonLook look;
+};
+
+// The width the buttons take together, item spacing between them.
+float row_buttons_width(GuiContext& gui, std::span<const RowButton> buttons);
+// The height of the tallest button.
+float row_buttons_height(GuiContext& gui, std::span<const RowButton> buttons);
+
+// Places and draws the buttons from the row's right edge inwards, so the first
+// sits at the edge; returns the index of the one clicked in this frame.
+std::optional<std::size_t> place_buttons_right(GuiContext& gui, Row& row, std::span<const RowButton> buttons);
+
+// A card's heading with buttons beside it: the heading on the left, the
+// buttons from the right edge inwards, all centred vertically in one row.
+std::optional<std::size_t> draw_section_header_row(GuiContext& gui, std::string_view title,
+                                                   std::string_view subtitle,
+                                                   std::span<const RowButton> buttons);
 
 // Height of one line of text in `style`.
 float line_height(GuiContext& gui, const TextStyle& style);

@@ -16,6 +16,7 @@
 #include "app/embedded_assets.h"
 #include "app/font_book.h"
 #include "app/gl_texture_registry.h"
+#include "app/sdl_clipboard.h"
 
 namespace kw {
 
@@ -153,9 +154,11 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
   FontBook fonts(FontBytes{kw_font_proportional, kw_font_proportional_size},
                  FontBytes{kw_font_monospace, kw_font_monospace_size});
   GlTextureRegistry textures;
+  SdlClipboard clipboard;
   GuiContext gui;
   gui.fonts = &fonts;
   gui.textures = &textures;
+  gui.clipboard = &clipboard;
   gui.repaint = RepaintHandle([repaint_event](std::chrono::milliseconds within) {
     SDL_Event e{};
     e.type = repaint_event;

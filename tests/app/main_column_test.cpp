@@ -49,40 +49,35 @@ class Column : public ::testing::Test {
     return item ? *item : none;
   }
 
-  static bool is_card(const TraceItem& item) {
-    return item.kind == Kind::Frame && item.stroke == CARD_BORDER && item.rounding == 16.0f;
-  }
-
-  // The cards' frames, top to bottom.
-  std::vector<TraceItem> cards() {
-    std::vector<TraceItem> out;
-    for (const auto& item : ui_.trace().items) {
-      if (is_card(item)) out.push_back(item);
-    }
-    std::sort(out.begin(), out.end(), [](const TraceItem& a, const TraceItem& b) { return a.min.y < b.min.y; });
-    return out;
-  }
-
-  // The frames drawn below `y` outside the cards, top to bottom (pill, banners).
+  // The frames drawn after the header, top to bottom (banners, cards).
   std::vector<TraceItem> frames_below(float y) {
-    std::vector<TraceItem> card_frames = cards();
-    auto in_card = [&](const TraceItem& item) {
-      for (const auto& card : card_frames) {
-        if (item.min.x >= card.min.x && item.max.x <= card.max.x && item.min.y >= card.min.y &&
-            item.max.y <= card.max.y)
-          return true;
-      }
-      return false;
-    };
     std::vector<TraceItem> out;
     for (const auto& item : ui_.trace().items) {
-      if (item.kind == Kind::Frame && item.min.y >= y && !in_card(item)) out.push_back(item);
+      if (item.kind == Kind::Frame && item.min.y >= y) out.push_back(item);
     }
     std::sort(out.begin(), out.end(), [](const TraceItem& a, const TraceItem& b) { return a.min.y < b.min.y; });
     return out;
   }
 
   float footer_top() { return text(kFooterText).min.y; }
+
+  static bool is_card(const TraceItem& frame) { return frame.color == WHITE && frame.stroke == CARD_BORDER; }
+
+  // The cards' frames, top to bottom.
+  std::vector<TraceItem> cards() {
+    std::vector<TraceItem> out;
+    for (const auto& frame : frames_below(0.0f)) {
+      if (is_card(frame)) out.push_back(frame);
+    }
+    return out;
+  }
+
+  // What the drawn cards take in the column, each with the item spacing after it.
+  float card_heights() {
+    float sum = 0.0f;
+    for (const auto& card : cards()) sum += card.max.y - card.min.y + 3.0f;
+    return sum;
+  }
 
   test::HeadlessUi ui_;
   DesktopApp app_;
@@ -135,7 +130,8 @@ TEST_F(Column, OfflinePillAndErrorBanner) {
   EXPECT_FLOAT_EQ(hint.size, kSmallTextSize);
 
   std::vector<TraceItem> frames = frames_below(0.0f);
-  ASSERT_EQ(frames.size(), 2u);  // the pill, the banner
+  ASSERT_GE(frames.size(), 3u);  // the pill, the banner, then the cards
+  EXPECT_TRUE(is_card(frames[2]));
   EXPECT_EQ(frames[0].color, ALERT_BG);
   const TraceItem& banner = frames[1];
   EXPECT_EQ(banner.color, ALERT_BG);
@@ -159,7 +155,8 @@ TEST_F(Column, ToastBannerAndTheSpacesAroundIt) {
   const TraceItem& toast_text = text("Pairing link copied");
   EXPECT_EQ(toast_text.color, SUCCESS_FG);
   std::vector<TraceItem> frames = frames_below(0.0f);
-  ASSERT_EQ(frames.size(), 3u);
+  ASSERT_GE(frames.size(), 4u);
+  EXPECT_TRUE(is_card(frames[3]));
   const TraceItem& toast = frames[1];
   const TraceItem& error = frames[2];
   EXPECT_EQ(toast.color, SUCCESS_BG);
@@ -176,8 +173,13 @@ TEST_F(Column, ToastBannerAndTheSpacesAroundIt) {
 TEST_F(Column, PairingSlotAddsItsSpaceOnlyWithAPairing) {
   draw(HubSnapshot{});
   float without = footer_top();
+  float cards_without = card_heights();
   draw(paired());
-  EXPECT_FLOAT_EQ(footer_top() - without, 12.0f);
+  std::vector<TraceItem> all = cards();
+  ASSERT_FALSE(all.empty());
+  // The pairing card is the first card; it and its 12 points are the whole difference.
+  EXPECT_TRUE(all[0].min.y < text("Connect a device").min.y && text("Connect a device").max.y < all[0].max.y);
+  EXPECT_FLOAT_EQ(footer_top() - without, card_heights() - cards_without + 12.0f);
   EXPECT_EQ(ui_.trace().find_text("Ready")->color, SUCCESS_FG);
   EXPECT_EQ(ui_.trace().find_text(hub_error_line(kHubUnreachableText).c_str()), nullptr);
 }
@@ -188,10 +190,8 @@ TEST_F(Column, FooterAndTheSpacesOfEveryCardSlot) {
   EXPECT_EQ(footer.color, TEXT_MUTED);
   EXPECT_FLOAT_EQ(footer.size, kSmallTextSize);
   EXPECT_FLOAT_EQ(footer.min.x, 24.0f);
-  // Header, 14 + 10, the bridge card's 12 + 12, six cards' 12, then 4; and
-  // each card drawn, with the item spacing after it.
-  float expected = 22.0f + 48.0f + 3.0f + 24.0f + 24.0f + 12.0f * 6 + 4.0f;
-  for (const TraceItem& card : cards()) expected += card.max.y - card.min.y + 3.0f;
+  // Header, 14 + 10, the bridge card's 12 + 12, six cards' 12, then 4, besides the cards drawn.
+  float expected = 22.0f + 48.0f + 3.0f + 24.0f + 24.0f + 12.0f * 6 + 4.0f + card_heights();
   EXPECT_FLOAT_EQ(footer.min.y, expected);
 }
 
@@ -200,8 +200,9 @@ TEST_F(Column, ColumnStays800PointsInANarrowWindow) {
   set_toast(app_, "hello");
   draw(HubSnapshot{});
   std::vector<TraceItem> frames = frames_below(0.0f);
-  ASSERT_EQ(frames.size(), 2u);
+  ASSERT_GE(frames.size(), 2u);
   EXPECT_FLOAT_EQ(frames[1].max.x - frames[1].min.x, 800.0f);
+  for (const auto& card : cards()) EXPECT_FLOAT_EQ(card.max.x - card.min.x, 800.0f);
 }
 
 TEST_F(Column, WithoutLogoTheTitleStartsTheRow) {
