@@ -11,7 +11,7 @@
 #include "app/desktop_app_update.h"
 #include "app/send_texts.h"
 #include "app/widgets.h"
-#include "card_trace.h"
+#include "support/card_trace.h"
 #include "support/headless_ui.h"
 #include "support/loopback_http_server.h"
 #include "support/scoped_env.h"
@@ -89,11 +89,17 @@ class BridgeCard : public ::testing::Test {
     return [this] { desktop_app_update(app_, ui_.gui()); };
   }
   TraceItem bridge_card() {
-    auto card = test::card_with(ui_.trace(), kBridgeTitle);
+    auto card = test::card_titled(ui_.trace(), kBridgeTitle);
     EXPECT_TRUE(card);
     return card.value_or(TraceItem{});
   }
-  std::vector<std::string> card_texts() { return test::texts_of(test::items_inside(ui_.trace(), bridge_card())); }
+  // The card's texts and button labels, top to bottom.
+  std::vector<std::string> card_texts() {
+    std::vector<std::string> out;
+    for (const auto& item : test::items_inside(ui_.trace(), bridge_card()))
+      if (item.kind != Kind::Frame) out.push_back(item.text);
+    return out;
+  }
   const TraceItem& text(const std::string& t) {
     const TraceItem* item = ui_.trace().find_text(t);
     EXPECT_NE(item, nullptr) << t;
@@ -102,7 +108,7 @@ class BridgeCard : public ::testing::Test {
   }
   // The top of the send card minus the bottom of the bridge card.
   float gap_to_send_card() {
-    auto send = test::card_with(ui_.trace(), kSendTitle);
+    auto send = test::card_titled(ui_.trace(), kSendTitle);
     EXPECT_TRUE(send);
     return send ? send->min.y - bridge_card().max.y : 0.0f;
   }

@@ -11,7 +11,7 @@
 #include "app/desktop_app_update.h"
 #include "app/send_texts.h"
 #include "app/widgets.h"
-#include "card_trace.h"
+#include "support/card_trace.h"
 #include "support/headless_ui.h"
 #include "support/scoped_env.h"
 #include "support/test_process.h"
@@ -38,14 +38,15 @@ class SendCard : public ::testing::Test {
     return [this] { desktop_app_update(app_, ui_.gui()); };
   }
   TraceItem card() {
-    auto found = test::card_with(ui_.trace(), kSendTitle);
+    auto found = test::card_titled(ui_.trace(), kSendTitle);
     EXPECT_TRUE(found);
     return found.value_or(TraceItem{});
   }
-  std::vector<TraceItem> buttons() {
-    std::vector<TraceItem> out;
-    for (const auto& item : test::items_inside(ui_.trace(), card()))
-      if (item.kind == Kind::Button) out.push_back(item);
+  std::vector<TraceItem> buttons() { return test::items_inside(ui_.trace(), card(), Kind::Button); }
+  // The card's texts, top to bottom.
+  std::vector<std::string> texts() {
+    std::vector<std::string> out;
+    for (const auto& item : test::items_inside(ui_.trace(), card(), Kind::Text)) out.push_back(item.text);
     return out;
   }
 
@@ -55,8 +56,7 @@ class SendCard : public ::testing::Test {
 
 TEST_F(SendCard, NoPhoneShowsOnlyTheBox) {
   draw({});
-  EXPECT_EQ(test::texts_of(test::items_inside(ui_.trace(), card())),
-            (std::vector<std::string>{kSendTitle, kSendSubtitle, kNoPhoneTitle, kNoPhoneHint}));
+  EXPECT_EQ(texts(), (std::vector<std::string>{kSendTitle, kSendSubtitle, kNoPhoneTitle, kNoPhoneHint}));
   EXPECT_TRUE(buttons().empty());
 }
 
@@ -64,10 +64,9 @@ TEST_F(SendCard, OneRowPerPeerInListOrder) {
   std::vector<DiscoveredPeer> peers = {peer("Alpha", "A1", "10.0.0.1"), peer("beta", "", "10.0.0.2"),
                                        peer("Gamma", "G3", "10.0.0.3"), peer("Zed", "Z4", "10.0.0.4")};
   draw(peers);
-  EXPECT_EQ(test::texts_of(test::items_inside(ui_.trace(), card())),
-            (std::vector<std::string>{kSendTitle, kSendSubtitle, "Alpha", "android \u00b7 A1", kSendFileLabel,
-                                      "beta", "android \u00b7 ", kSendFileLabel, "Gamma", "android \u00b7 G3",
-                                      kSendFileLabel, "Zed", "android \u00b7 Z4", kSendFileLabel}));
+  EXPECT_EQ(texts(), (std::vector<std::string>{kSendTitle, kSendSubtitle, "Alpha", "android \u00b7 A1", "beta",
+                                                "android \u00b7 ", "Gamma", "android \u00b7 G3", "Zed",
+                                                "android \u00b7 Z4"}));
   std::vector<TraceItem> rows = buttons();
   ASSERT_EQ(rows.size(), 4u);
   const TraceItem* subtitle = ui_.trace().find_text(kSendSubtitle);
