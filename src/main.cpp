@@ -1,6 +1,49 @@
+#include <curl/curl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <memory>
+
+#include "app/desktop_app.h"
+#include "app/desktop_app_update.h"
+#include "app/embedded_assets.h"
+#include "app/hub_base_url.h"
+#include "app/png_image.h"
+#include "app/window_runner.h"
+
+namespace {
+
+class DesktopWindowApp : public kw::WindowApp {
+ public:
+  DesktopWindowApp(kw::GuiContext& gui, std::string hub_url) : app_(kw::desktop_app_new(gui, std::move(hub_url))) {}
+  void update(kw::GuiContext& gui) override { kw::desktop_app_update(app_, gui); }
+
+ private:
+  kw::DesktopApp app_;
+};
+
+}  // namespace
 
 int main() {
-  std::puts("KestorWillow: built; the window is not part of this build yet.");
-  return 0;
+  // Before any thread: libcurl's global set-up is not thread-safe.
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  std::string hub_url = kw::hub_base_url_from_env();
+
+  kw::WindowOptions options;
+  options.app_id = "kestorwillow";
+  options.width = 880;
+  options.height = 960;
+  options.icon = kw::decode_png(kw_brand_png, kw_brand_png_size);
+
+  auto create_app = [url = std::move(hub_url)](kw::GuiContext& gui) -> std::unique_ptr<kw::WindowApp> {
+    return std::make_unique<DesktopWindowApp>(gui, url);
+  };
+  std::optional<std::string> error = kw::run_native_window("KestorWillow", options, create_app);
+  if (error) std::fprintf(stderr, "KestorWillow receiver failed: %s\n", error->c_str());
+
+  // The workers are detached and never stopped: end the process here, so
+  // none of them runs into globals being destroyed.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(0);
 }

@@ -1,0 +1,355 @@
+#include "app/widgets.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/gl_blend.h"
+#include "app/visuals.h"
+#include "app/widget_trace.h"
+
+namespace kw {
+
+namespace {
+
+ImFont* font_for(GuiContext& gui, const TextStyle& style) {
+  return gui.fonts != nullptr ? gui.fonts->get(style.family, style.size) : ImGui::GetFont();
+}
+
+void trace(GuiContext& gui, TraceItem item) {
+  if (gui.trace != nullptr) gui.trace->items.push_back(std::move(item));
+}
+
+ImVec2 floor2(ImVec2 v) { return ImVec2(std::floor(v.x), std::floor(v.y)); }
+
+}  // namespace
+
+Rgb text_color(const TextStyle& style) {
+  if (style.color) return *style.color;
+  return style.strong ? BLACK : TEXT_DARK;
+}
+
+float available_width() { return ImGui::GetContentRegionAvail().x; }
+
+float line_height(GuiContext& gui, const TextStyle& style) {
+  // Fonts are baked at their size, so one line is the size itself.
+  (void)gui;
+  return style.size;
+}
+
+ImVec2 text_size(GuiContext& gui, std::string_view text, const TextStyle& style, float wrap_width) {
+  if (gui.fonts != nullptr) gui.fonts->note_text(text);
+  ImFont* font = font_for(gui, style);
+  ImVec2 size = font->CalcTextSizeA(style.size, FLT_MAX, wrap_width > 0.0f ? wrap_width : 0.0f,
+                                    text.data(), text.data() + text.size());
+  size.y = std::max(size.y, style.size);
+  return size;
+}
+
+void label(GuiContext& gui, std::string_view text, const TextStyle& style) {
+  if (gui.fonts != nullptr) gui.fonts->note_text(text);
+  ImFont* font = font_for(gui, style);
+  Rgb colour = text_color(style);
+  ImGui::PushFont(font);
+  ImGui::PushStyleColor(ImGuiCol_Text, to_vec4(colour));
+  ImVec2 pos = ImGui::GetCursorScreenPos();
+  if (style.wrap) ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + std::max(available_width(), 1.0f));
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  if (style.wrap) ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+  ImGui::PopFont();
+  TraceItem item;
+  item.kind = TraceItem::Kind::Text;
+  item.text = std::string(text);
+  item.min = pos;
+  item.max = ImGui::GetItemRectMax();
+  item.color = colour;
+  item.size = style.size;
+  item.family = style.family;
+  trace(gui, std::move(item));
+}
+
+void add_space(float points) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  window->DC.CursorPos.y += points;
+  float bottom = window->DC.CursorPos.y - ImGui::GetStyle().ItemSpacing.y;
+  window->DC.CursorMaxPos.y = std::max(window->DC.CursorMaxPos.y, bottom);
+}
+
+RegionScope::RegionScope(float right)
+    : window_(ImGui::GetCurrentWindow()),
+      content_right_(window_->ContentRegionRect.Max.x),
+      work_right_(window_->WorkRect.Max.x) {
+  window_->ContentRegionRect.Max.x = right;
+  window_->WorkRect.Max.x = right;
+}
+
+RegionScope::~RegionScope() {
+  window_->ContentRegionRect.Max.x = content_right_;
+  window_->WorkRect.Max.x = work_right_;
+}
+
+Frame::Frame(GuiContext& gui, const FrameStyle& style)
+    : gui_(gui), style_(style), start_(ImGui::GetCursorScreenPos()), outer_width_(available_width()) {
+  splitter_.Split(ImGui::GetWindowDrawList(), 2);
+  splitter_.SetCurrentChannel(ImGui::GetWindowDrawList(), 1);
+  float right = style_.stretch ? start_.x + outer_width_ - style_.margin.x
+                               : ImGui::GetCurrentWindow()->ContentRegionRect.Max.x - style_.margin.x;
+  region_.emplace(right);
+  ImGui::SetCursorScreenPos(ImVec2(start_.x + style_.margin.x, start_.y + style_.margin.y));
+  ImGui::BeginGroup();
+  if (style_.min_content.x > 0.0f || style_.min_content.y > 0.0f) {
+    // Reserve the minimum content size without moving the cursor.
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    ImVec2 p = window->DC.CursorPos;
+    window->DC.CursorMaxPos.x = std::max(window->DC.CursorMaxPos.x, p.x + style_.min_content.x);
+    window->DC.CursorMaxPos.y = std::max(window->DC.CursorMaxPos.y, p.y + style_.min_content.y);
+  }
+}
+
+Frame::~Frame() {
+  ImGui::EndGroup();
+  ImVec2 content_max = ImGui::GetItemRectMax();
+  region_.reset();
+  ImVec2 min = start_;
+  ImVec2 max(style_.stretch ? start_.x + outer_width_ : content_max.x + style_.margin.x,
+             content_max.y + style_.margin.y);
+  ImDrawList* draw_list = ImGui::GetWindowDrawList();
+  splitter_.SetCurrentChannel(draw_list, 0);
+  ImVec2 a = floor2(min), b = floor2(ImVec2(max.x + 0.5f, max.y + 0.5f));
+  if (ImGui::IsRectVisible(a, b)) {
+    draw_list->AddRectFilled(a, b, packed(style_.fill), style_.rounding);
+    if (style_.stroke) draw_list->AddRect(a, b, packed(*style_.stroke), style_.rounding, 0, 1.0f);
+  }
+  splitter_.Merge(draw_list);
+  ImGui::SetCursorScreenPos(min);
+  ImGui::Dummy(ImVec2(max.x - min.x, max.y - min.y));
+  TraceItem item;
+  item.kind = TraceItem::Kind::Frame;
+  item.min = min;
+  item.max = max;
+  item.color = style_.fill;
+  item.stroke = style_.stroke;
+  item.rounding = style_.rounding;
+  trace(gui_, std::move(item));
+}
+
+FrameStyle card_frame_style() {
+  FrameStyle style;
+  style.margin = ImVec2(18.0f, 18.0f);
+  style.rounding = 16.0f;
+  style.fill = WHITE;
+  style.stroke = CARD_BORDER;
+  style.stretch = true;
+  return style;
+}
+
+namespace {
+
+TextStyle header_title_style() { return TextStyle{kHeadingTextSize, FontFamily::Proportional, TEXT_DARK, true, true}; }
+TextStyle header_subtitle_style() { return TextStyle{12.0f, FontFamily::Proportional, TEXT_MUTED, false, true}; }
+
+}  // namespace
+
+void draw_section_header(GuiContext& gui, std::string_view title, std::string_view subtitle) {
+  ImGui::BeginGroup();
+  label(gui, title, header_title_style());
+  label(gui, subtitle, header_subtitle_style());
+  ImGui::EndGroup();
+}
+
+ImVec2 section_header_size(GuiContext& gui, std::string_view title, std::string_view subtitle) {
+  ImVec2 a = text_size(gui, title, header_title_style());
+  ImVec2 b = text_size(gui, subtitle, header_subtitle_style());
+  return ImVec2(std::max(a.x, b.x), a.y + ImGui::GetStyle().ItemSpacing.y + b.y);
+}
+
+void draw_empty_state(GuiContext& gui, std::string_view title, std::string_view hint) {
+  FrameStyle style;
+  style.margin = ImVec2(12.0f, 12.0f);
+  style.rounding = 12.0f;
+  style.fill = SURFACE_SOFT;
+  Frame frame(gui, style);
+  label(gui, title, TextStyle{kBodyTextSize, FontFamily::Proportional, TEXT_DARK, true, true});
+  label(gui, hint, TextStyle{kSmallTextSize, FontFamily::Proportional, TEXT_MUTED, false, true});
+}
+
+ButtonLook plain_button(ImVec2 min_size) {
+  ButtonLook look;
+  look.fill = WHITE;
+  look.text = TEXT_DARK;
+  look.stroke = CARD_BORDER;
+  look.min_size = min_size;
+  return look;
+}
+
+ButtonLook coloured_button(Rgb fill, ImVec2 min_size) {
+  ButtonLook look;
+  look.fill = fill;
+  look.text = WHITE;
+  look.min_size = min_size;
+  return look;
+}
+
+namespace {
+
+ImVec2 button_size_for(GuiContext& gui, std::string_view text, ImVec2 min_size) {
+  TextStyle style;
+  style.size = kButtonTextSize;
+  ImVec2 t = text_size(gui, text, style);
+  ImVec2 pad = ImGui::GetStyle().FramePadding;
+  return ImVec2(std::max(min_size.x, t.x + 2 * pad.x), std::max(min_size.y, t.y + 2 * pad.y));
+}
+
+// The button's ID is its label within ImGui's ID stack: cards push an ID
+// (ImGui::PushID) around each row whose labels repeat.
+bool button_at_cursor(GuiContext& gui, std::string_view text, ImVec2 size) {
+  ImGui::PushFont(gui.fonts != nullptr ? gui.fonts->get(FontFamily::Proportional, kButtonTextSize)
+                                       : ImGui::GetFont());
+  std::string label(text);
+  bool clicked = ImGui::ButtonEx(label.c_str(), size, ImGuiButtonFlags_None);
+  ImGui::PopFont();
+  return clicked;
+}
+
+}  // namespace
+
+ImVec2 card_button_size(GuiContext& gui, std::string_view text, const ButtonLook& look) {
+  return button_size_for(gui, text, look.min_size);
+}
+
+bool card_button(GuiContext& gui, std::string_view text, const ButtonLook& look) {
+  if (gui.fonts != nullptr) gui.fonts->note_text(text);
+  ImVec2 size = card_button_size(gui, text, look);
+  ImVec4 fill = to_vec4(look.fill);
+  ImGui::PushStyleColor(ImGuiCol_Button, fill);
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, fill);
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, fill);
+  ImGui::PushStyleColor(ImGuiCol_Text, to_vec4(look.text));
+  ImGui::PushStyleColor(ImGuiCol_Border, to_vec4(look.stroke.value_or(CARD_BORDER)));
+  ImGui::PushStyleColor(ImGuiCol_BorderShadow, ImVec4(0, 0, 0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, look.rounding);
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, look.stroke ? 1.0f : 0.0f);
+  ImVec2 pos = ImGui::GetCursorScreenPos();
+  bool clicked = button_at_cursor(gui, text, size);
+  ImGui::PopStyleVar(2);
+  ImGui::PopStyleColor(6);
+  TraceItem item;
+  item.kind = TraceItem::Kind::Button;
+  item.text = std::string(text);
+  item.min = pos;
+  item.max = ImVec2(pos.x + size.x, pos.y + size.y);
+  item.color = look.fill;
+  item.text_color = look.text;
+  item.stroke = look.stroke;
+  item.rounding = look.rounding;
+  item.size = kButtonTextSize;
+  trace(gui, std::move(item));
+  return clicked;
+}
+
+ImVec2 default_button_size(GuiContext& gui, std::string_view text) {
+  return button_size_for(gui, text, ImVec2(0.0f, 0.0f));
+}
+
+bool default_button(GuiContext& gui, std::string_view text) {
+  if (gui.fonts != nullptr) gui.fonts->note_text(text);
+  ImVec2 size = default_button_size(gui, text);
+  ImVec2 pos = ImGui::GetCursorScreenPos();
+  bool clicked = button_at_cursor(gui, text, size);
+  TraceItem item;
+  item.kind = TraceItem::Kind::Button;
+  item.text = std::string(text);
+  item.min = pos;
+  item.max = ImVec2(pos.x + size.x, pos.y + size.y);
+  item.color = BUTTON_GREY;
+  item.text_color = TEXT_DARK;
+  item.rounding = ImGui::GetStyle().FrameRounding;
+  item.size = kButtonTextSize;
+  trace(gui, std::move(item));
+  return clicked;
+}
+
+namespace {
+
+void trace_image(GuiContext& gui, ImTextureID texture, ImVec2 pos, ImVec2 size) {
+  TraceItem item;
+  item.kind = TraceItem::Kind::Image;
+  item.min = pos;
+  item.max = ImVec2(pos.x + size.x, pos.y + size.y);
+  item.texture = texture;
+  trace(gui, std::move(item));
+}
+
+}  // namespace
+
+void premultiplied_image(GuiContext& gui, ImTextureID texture, ImVec2 size) {
+  ImVec2 pos = ImGui::GetCursorScreenPos();
+  ImDrawList* draw_list = ImGui::GetWindowDrawList();
+  draw_list->AddCallback(premultiplied_blend_callback, nullptr);
+  ImGui::Image(texture, size);
+  draw_list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+  trace_image(gui, texture, pos, size);
+}
+
+void image(GuiContext& gui, ImTextureID texture, ImVec2 size) {
+  ImVec2 pos = ImGui::GetCursorScreenPos();
+  ImGui::Image(texture, size);
+  trace_image(gui, texture, pos, size);
+}
+
+Row::Row(float height)
+    : top_(ImGui::GetCursorScreenPos()),
+      height_(height),
+      left_(top_.x),
+      right_(top_.x + available_width()),
+      spacing_(ImGui::GetStyle().ItemSpacing.x) {}
+
+void Row::place_left(ImVec2 size) {
+  ImGui::SetCursorScreenPos(ImVec2(left_, top_.y + std::floor((height_ - size.y) * 0.5f)));
+  left_ += size.x + spacing_;
+}
+
+void Row::place_right(ImVec2 size) {
+  right_ -= size.x;
+  ImGui::SetCursorScreenPos(ImVec2(right_, top_.y + std::floor((height_ - size.y) * 0.5f)));
+  right_ -= spacing_;
+}
+
+Row::~Row() {
+  ImGui::SetCursorScreenPos(top_);
+  ImGui::Dummy(ImVec2(0.0f, height_));
+}
+
+float row_buttons_width(GuiContext& gui, std::span<const RowButton> buttons) {
+  float width = 0.0f;
+  for (const RowButton& b : buttons) width += card_button_size(gui, b.text, b.look).x;
+  if (!buttons.empty()) width += ImGui::GetStyle().ItemSpacing.x * static_cast<float>(buttons.size() - 1);
+  return width;
+}
+
+float row_buttons_height(GuiContext& gui, std::span<const RowButton> buttons) {
+  float height = 0.0f;
+  for (const RowButton& b : buttons) height = std::max(height, card_button_size(gui, b.text, b.look).y);
+  return height;
+}
+
+std::optional<std::size_t> place_buttons_right(GuiContext& gui, Row& row, std::span<const RowButton> buttons) {
+  std::optional<std::size_t> clicked;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    row.place_right(card_button_size(gui, buttons[i].text, buttons[i].look));
+    if (card_button(gui, buttons[i].text, buttons[i].look)) clicked = i;
+  }
+  return clicked;
+}
+
+std::optional<std::size_t> draw_section_header_row(GuiContext& gui, std::string_view title,
+                                                   std::string_view subtitle,
+                                                   std::span<const RowButton> buttons) {
+  ImVec2 header = section_header_size(gui, title, subtitle);
+  Row row(std::max(header.y, row_buttons_height(gui, buttons)));
+  row.place_left(header);
+  draw_section_header(gui, title, subtitle);
+  return place_buttons_right(gui, row, buttons);
+}
+
+}  // namespace kw

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/gui_context.h"
+#include "app/rgba_image.h"
+
+namespace kw {
+
+// The options of the one native window.
+struct WindowOptions {
+  std::string app_id;  // Wayland app id / X11 window class
+  int width = 0;       // inner size in points
+  int height = 0;
+  std::optional<RgbaImage> icon;
+};
+
+// The application object the runner drives: one update per frame.
+class WindowApp {
+ public:
+  virtual ~WindowApp() = default;
+  virtual void update(GuiContext& gui) = 0;
+};
+
+using CreateApp = std::function<std::unique_ptr<WindowApp>(GuiContext& gui)>;
+
+// Opens the window titled `app_name` on SDL2 + OpenGL 3, calls `create_app`
+// once before the first frame, then draws frames until the window is closed.
+// Frames run on input (a few extra so that clicks and hovers settle), on a
+// worker's repaint request and at the latest when the last frame asked for
+// one; otherwise the thread sleeps. A frame whose drawing is the same as the
+// one on screen is not drawn again, unless the window was exposed. Returns
+// nothing when the window ran and was closed, or the reason it could not run.
+std::optional<std::string> run_native_window(const std::string& app_name, const WindowOptions& options,
+                                             CreateApp create_app);
+
+}  // namespace kw
