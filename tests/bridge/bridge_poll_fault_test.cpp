@@ -100,44 +100,42 @@ INSTANTIATE_TEST_SUITE_P(EveryFault, BridgePollFault, testing::ValuesIn(test::kA
 
 // Hundreds of polls (the poll's own steps, without its 5 s pause) cycling
 // through good answers and the faults that end at once: each stores a
-// complete status, and resident memory after the warm-up stays flat.
+// complete status, and memory after the warm-up stays flat.
 TEST(BridgePollFaults, MemoryStaysFlatOverHundredsOfFaultyPolls) {
   test::make_resident_memory_track_live_memory();
   const std::optional<Fault> kinds[] = {std::nullopt,        Fault::CloseMidBody, Fault::Reset,
                                         Fault::Garbage,      Fault::RedirectLoop, Fault::ServerError,
                                         Fault::NotHttp};
-  constexpr int kKinds = static_cast<int>(std::size(kinds));
   auto cell = make_shared_cell(bridge_status_unreachable());
   CellWatcher<BridgeStatus> watcher(cell, {bridge_status_unreachable(), good_status()});
-  constexpr int kPolls = 300;
-  constexpr int kWarmUp = 4 * kKinds;
-  std::size_t baseline_kib = 0, highest_kib = 0;
-  std::unique_ptr<SwitchableBridge> bridge;
-  for (int i = 0; i < kPolls; ++i) {
-    const auto& fault = kinds[i % kKinds];
-    // A fresh bridge each round: the server keeps every request it gets, and
-    // that record must not count as the poll's memory.
-    if (i % kKinds == 0) bridge = std::make_unique<SwitchableBridge>();
-    bridge->set_fault(fault);
-    BridgeStatus status = fetch_bridge_status(bridge->port());
-    ASSERT_EQ(status, fault ? bridge_status_unreachable() : good_status()) << "poll " << i;
-    cell->replace(std::move(status));
-    const std::size_t rss = test::process_memory_kib("VmRSS");
-    if (i == kWarmUp - 1) baseline_kib = rss;
-    if (i >= kWarmUp) highest_kib = std::max(highest_kib, rss);
+  constexpr int kRounds = 43;  // 301 polls
+  test::MemoryRounds memory(/*warm_up_rounds=*/4);
+  for (int round = 0; round < kRounds; ++round) {
+    {
+      // A fresh bridge each round: the server keeps every request it gets,
+      // and that record must not count as the poll's memory.
+      SwitchableBridge bridge;
+      for (const auto& fault : kinds) {
+        bridge.set_fault(fault);
+        BridgeStatus status = fetch_bridge_status(bridge.port());
+        ASSERT_EQ(status, fault ? bridge_status_unreachable() : good_status()) << "round " << round;
+        cell->replace(std::move(status));
+      }
+    }
+    cell->replace(bridge_status_unreachable());  // the same value at every round's end
+    memory.end_of_round();
   }
-  bridge.reset();
   watcher.stop();
   EXPECT_EQ(watcher.strangers(), 0);
 
-  const std::size_t peak_kib = test::process_memory_kib("VmHWM");
-  std::printf("[ memory ] bridge polls: %d, resident after warm-up %zu KiB, highest later %zu KiB, peak %zu KiB\n",
-              kPolls, baseline_kib, highest_kib, peak_kib);
-  RecordProperty("peak_rss_kib", std::to_string(peak_kib));
+  std::printf("[ memory ] bridge polls: %s\n", memory.summary().c_str());
+  RecordProperty("peak_rss_kib", std::to_string(test::process_memory_kib("VmHWM")));
   if (test::kResidentMemoryIsOurs) {
-    // Generous next to the growth measured (well under 1 MiB over the run),
-    // yet a poll that kept 30 KiB would break it.
-    EXPECT_LE(highest_kib, baseline_kib + 8 * 1024);
+    // Nothing a poll allocates outlives it: a poll that kept 4 KiB would
+    // break the first bound within the run. The heap keeps blocks freed
+    // around the 10 MB bodies in reserve, hence the room in the second.
+    EXPECT_LE(memory.highest_heap_bytes(), memory.baseline_heap_bytes() + 1024 * 1024);
+    EXPECT_LE(memory.highest_rss_kib(), memory.baseline_rss_kib() + 64 * 1024);
   }
 }
 

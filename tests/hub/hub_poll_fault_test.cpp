@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(EveryFault, HubPollFault, testing::ValuesIn(test::kAllF
 
 // Hundreds of polls (the poll's own steps, without its 2 s pause) cycling
 // through good answers and every fault that ends by itself: each stores a
-// complete snapshot, and resident memory after the warm-up stays flat.
+// complete snapshot, and memory after the warm-up stays flat.
 TEST(HubPollFaults, MemoryStaysFlatOverHundredsOfFaultyPolls) {
   test::make_resident_memory_track_live_memory();
   std::vector<FaultPlan> plans;
@@ -195,37 +195,35 @@ TEST(HubPollFaults, MemoryStaysFlatOverHundredsOfFaultyPolls) {
 
   auto cell = make_shared_cell(HubSnapshot{});
   CellWatcher<HubSnapshot> watcher(cell, allowed);
-  constexpr int kPolls = 300;
-  constexpr int kWarmUp = 28;  // four rounds of every kind
-  const int kinds = static_cast<int>(plans.size()) + 1;
-  std::size_t baseline_kib = 0, highest_kib = 0;
-  std::unique_ptr<SwitchableHub> hub;
-  for (int i = 0; i < kPolls; ++i) {
-    const int kind = i % kinds;  // 0: good
-    // A fresh hub each round: the server keeps every request it gets, and
-    // that record must not count as the poll's memory.
-    if (kind == 0) hub = std::make_unique<SwitchableHub>();
-    const FaultPlan* plan = kind == 0 ? nullptr : &plans[kind - 1];
-    hub->set_plan(plan);
-    HubSnapshot snapshot = fetch_hub_snapshot(hub->base_url());
-    ASSERT_EQ(snapshot, plan ? plan->expected : good_snapshot()) << "poll " << i;
-    cell->replace(std::move(snapshot));
-    const std::size_t rss = test::process_memory_kib("VmRSS");
-    if (i == kWarmUp - 1) baseline_kib = rss;
-    if (i >= kWarmUp) highest_kib = std::max(highest_kib, rss);
+  constexpr int kRounds = 43;  // 301 polls
+  test::MemoryRounds memory(/*warm_up_rounds=*/4);
+  for (int round = 0; round < kRounds; ++round) {
+    {
+      // A fresh hub each round: the server keeps every request it gets, and
+      // that record must not count as the poll's memory.
+      SwitchableHub hub;
+      for (int kind = 0; kind <= static_cast<int>(plans.size()); ++kind) {
+        const FaultPlan* plan = kind == 0 ? nullptr : &plans[kind - 1];
+        hub.set_plan(plan);
+        HubSnapshot snapshot = fetch_hub_snapshot(hub.base_url());
+        ASSERT_EQ(snapshot, plan ? plan->expected : good_snapshot()) << "round " << round;
+        cell->replace(std::move(snapshot));
+      }
+    }
+    cell->replace(HubSnapshot{});  // the same value at every round's end
+    memory.end_of_round();
   }
-  hub.reset();
   watcher.stop();
   EXPECT_EQ(watcher.strangers(), 0);
 
-  const std::size_t peak_kib = test::process_memory_kib("VmHWM");
-  std::printf("[ memory ] hub polls: %d, resident after warm-up %zu KiB, highest later %zu KiB, peak %zu KiB\n",
-              kPolls, baseline_kib, highest_kib, peak_kib);
-  RecordProperty("peak_rss_kib", std::to_string(peak_kib));
+  std::printf("[ memory ] hub polls: %s\n", memory.summary().c_str());
+  RecordProperty("peak_rss_kib", std::to_string(test::process_memory_kib("VmHWM")));
   if (test::kResidentMemoryIsOurs) {
-    // Generous next to the growth measured (well under 1 MiB over the run),
-    // yet a poll that kept 30 KiB would break it.
-    EXPECT_LE(highest_kib, baseline_kib + 8 * 1024);
+    // Nothing a poll allocates outlives it: a poll that kept 4 KiB would
+    // break the first bound within the run. The heap keeps blocks freed
+    // around the 10 MB bodies in reserve, hence the room in the second.
+    EXPECT_LE(memory.highest_heap_bytes(), memory.baseline_heap_bytes() + 1024 * 1024);
+    EXPECT_LE(memory.highest_rss_kib(), memory.baseline_rss_kib() + 64 * 1024);
   }
 }
 
