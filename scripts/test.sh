@@ -26,22 +26,31 @@ no_aslr=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then no_aslr=(setarch "$(uname -m)" -R); fi
 
 # Builds the tests with the given sanitizers into `dir` and runs them; quiet
-# unless the build or a test fails.
+# unless the build or a test fails. Every report, also one from a child
+# program (the window under Xvfb, a stand-in), goes to a file under
+# <dir>/sanitizer-reports/, and any such file fails the run.
 sanitized_run() {
   local sanitize=$1 dir=$2
-  local log
+  local log reports
   log=$(mktemp)
   if ! { cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKW_BUILD_TESTS=ON \
            -DKW_BUILD_BENCH=OFF -DKW_SANITIZE="$sanitize" \
          && cmake --build "$dir" -j"$(nproc)"; } >"$log" 2>&1; then
     cat "$log" >&2; rm -f "$log"; return 1
   fi
-  if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-       TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-       "${no_aslr[@]}" ctest --test-dir "$dir" --output-on-failure -j4 >"$log" 2>&1; then
+  reports=$(realpath "$dir")/sanitizer-reports
+  rm -rf "$reports"
+  mkdir -p "$reports"
+  local failed=0
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:log_path=$reports/asan \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan \
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:log_path=$reports/tsan \
+    "${no_aslr[@]}" ctest --test-dir "$dir" --output-on-failure -j4 >"$log" 2>&1 || failed=1
+  if [ "$failed" = 1 ] || [ -n "$(ls -A "$reports")" ]; then
     echo "tests under -fsanitize=$sanitize failed:" >&2
-    cat "$log" >&2; rm -f "$log"; return 1
+    cat "$log" >&2
+    for r in "$reports"/*; do [ -e "$r" ] && { echo "== $r" >&2; cat "$r" >&2; }; done
+    rm -f "$log"; return 1
   fi
   rm -f "$log"
 }
