@@ -29,13 +29,16 @@ for src in fuzz/*_fuzz.cpp; do
 done
 
 run_one() {
-  local t=$1 dict=fuzz/json.dict rc=0
-  case $t in http_*) dict=fuzz/http.dict ;; esac
+  local t=$1 rc=0 dict=(-dict=fuzz/json.dict)
+  case $t in
+    http_*) dict=(-dict=fuzz/http.dict) ;;
+    txt_*) dict=() ;;
+  esac
   mkdir -p "$build/corpus/$t"
   # New inputs go to the build's own corpus; the seeds in the repo stay as they are.
   # A hang of 30 s on one input, or 2 GB of memory, counts as a finding.
   "$build/fuzz/${t}_fuzz" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
-    -dict="$dict" -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" \
+    "${dict[@]}" -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" \
     "$build/corpus/$t" "fuzz/corpus/$t" >"$build/logs/$t.log" 2>&1 || rc=$?
   echo "$rc" >"$build/logs/$t.rc"
 }
