@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <string>
+#include <thread>
+
 #include "app/palette.h"
 #include "support/loopback_http_server.h"
 #include "support/program_under_test.h"
@@ -63,7 +66,15 @@ TEST_F(Window, ClassTitleAndSize) {
       << tools_.property(id_, "WM_CLASS");
   EXPECT_NE(tools_.property(id_, "_NET_WM_NAME").find("\"KestorWillow\""), std::string::npos);
   EXPECT_NE(tools_.property(id_, "WM_NAME").find("\"KestorWillow\""), std::string::npos);
-  EXPECT_EQ(tools_.property(id_, "_NET_WM_ICON", "32c").rfind("_NET_WM_ICON(CARDINAL) = 256, 256, 0,", 0), 0u);
+  // The icon is set once the OpenGL context exists, after the window is
+  // mapped; a slow start (a sanitizer build) shows the window before it.
+  std::string icon;
+  for (int i = 0; i < 200; ++i) {
+    icon = tools_.property(id_, "_NET_WM_ICON", "32c");
+    if (icon.rfind("_NET_WM_ICON(CARDINAL) = ", 0) == 0) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(icon.rfind("_NET_WM_ICON(CARDINAL) = 256, 256, 0,", 0), 0u) << icon.substr(0, 80);
   EXPECT_EQ(g.width, 880);
   EXPECT_EQ(g.height, 960);
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 
@@ -100,6 +101,36 @@ TEST(LoopbackHttpServer, HandlerSeesTheRequestAndShutdownEndsHeldConnections) {
   char c;
   EXPECT_EQ(::recv(fd, &c, 1, 0), 0);  // closed without a byte
   ::close(fd);
+}
+
+// A reset reaches the client as ECONNRESET after the bytes that were sent;
+// a dripped reply arrives one byte at a time.
+TEST(LoopbackHttpServer, ResetsAndDripsWhenAsked) {
+  LoopbackHttpServer server;
+  server.on("/reset", Reply::raw_bytes("HTTP/1.1 200 OK\r\n").then_reset());
+  server.on("/drip", Reply::raw_bytes("abcd").dripped(100ms));
+
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(server.port());
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const std::string request = "GET /reset HTTP/1.1\r\nHost: x\r\n\r\n";
+  ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+  ASSERT_TRUE(server.wait_for_requests(1, 5s));
+  std::string got;
+  char buf[256];
+  ssize_t n;
+  while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) got.append(buf, static_cast<std::size_t>(n));
+  EXPECT_EQ(n, -1);
+  EXPECT_EQ(errno, ECONNRESET);
+  ::close(fd);
+  EXPECT_EQ(got, "HTTP/1.1 200 OK\r\n");
+
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(exchange_raw(server.port(), "GET /drip HTTP/1.1\r\nHost: x\r\n\r\n"), "abcd");
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
 }
 
 }  // namespace

@@ -194,6 +194,8 @@ Reply& Reply::cut_after_body_bytes(std::size_t n) { cut_after = n; return *this;
 Reply& Reply::then_stall() { stall_after_head = true; return *this; }
 Reply& Reply::endless_body() { endless = true; return *this; }
 Reply& Reply::then_close() { close_after = true; return *this; }
+Reply& Reply::then_reset() { reset = true; return *this; }
+Reply& Reply::dripped(std::chrono::milliseconds per_byte) { drip = per_byte; return *this; }
 
 std::uint16_t unused_loopback_port() {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -334,8 +336,11 @@ void LoopbackHttpServer::accept_loop() {
     // Detached, and counted instead of joined, so that a server that serves
     // for a long time does not pile up finished threads.
     std::thread([this, fd, index] {
-      serve(fd, index);
-      close_gracefully(fd);
+      if (serve(fd, index)) {
+        close_with_reset(fd);
+      } else {
+        close_gracefully(fd);
+      }
       std::lock_guard<std::mutex> done(mutex_);
       --active_connections_;
       changed_.notify_all();  // under the lock: the destructor may free us right after
@@ -360,6 +365,13 @@ void LoopbackHttpServer::close_gracefully(int fd) {
     char sink[4096];
     if (::recv(fd, sink, sizeof sink, 0) <= 0) break;
   }
+  ::close(fd);
+}
+
+void LoopbackHttpServer::close_with_reset(int fd) {
+  // A zero linger time makes close() drop what is unsent and send a reset.
+  linger abort{1, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
   ::close(fd);
 }
 
@@ -396,6 +408,16 @@ bool LoopbackHttpServer::send_all(int fd, std::string_view bytes) {
   return true;
 }
 
+bool LoopbackHttpServer::send_dripped(int fd, std::string_view bytes,
+                                      std::chrono::milliseconds drip) {
+  if (drip.count() <= 0) return send_all(fd, bytes);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0 && !wait_or_stop(drip)) return false;
+    if (!send_all(fd, bytes.substr(i, 1))) return false;
+  }
+  return true;
+}
+
 bool LoopbackHttpServer::wait_or_stop(std::chrono::milliseconds wait) {
   std::unique_lock<std::mutex> lock(mutex_);
   return !changed_.wait_for(lock, wait, [&] { return stopping_; });
@@ -417,17 +439,17 @@ Reply LoopbackHttpServer::answer(const RecordedRequest& request) {
   return handler(request);
 }
 
-void LoopbackHttpServer::serve(int fd, std::size_t index) {
+bool LoopbackHttpServer::serve(int fd, std::size_t index) {
   std::string buffer;
   for (;;) {
     std::size_t head_end;
     while ((head_end = buffer.find("\r\n\r\n")) == std::string::npos)
-      if (!read_more(fd, index, buffer)) return;
+      if (!read_more(fd, index, buffer)) return false;
     head_end += 4;
 
     RecordedRequest request;
     request.connection = index;
-    if (!parse_head(std::string_view(buffer).substr(0, head_end), request)) return;
+    if (!parse_head(std::string_view(buffer).substr(0, head_end), request)) return false;
 
     std::size_t end = head_end;
     auto te = request.header("Transfer-Encoding");
@@ -435,16 +457,16 @@ void LoopbackHttpServer::serve(int fd, std::size_t index) {
     try {
       if (te && te->find("chunked") != std::string::npos) {
         while ((end = parse_chunked(buffer, head_end, request.body)) == std::string::npos)
-          if (!read_more(fd, index, buffer)) return;
+          if (!read_more(fd, index, buffer)) return false;
       } else if (cl) {
         std::size_t length = std::stoul(*cl);
         while (buffer.size() < head_end + length)
-          if (!read_more(fd, index, buffer)) return;
+          if (!read_more(fd, index, buffer)) return false;
         request.body = buffer.substr(head_end, length);
         end = head_end + length;
       }
     } catch (const std::exception&) {
-      return;  // a malformed length or chunk: drop the connection
+      return false;  // a malformed length or chunk: drop the connection
     }
     request.raw = buffer.substr(0, end);
     buffer.erase(0, end);
@@ -455,7 +477,8 @@ void LoopbackHttpServer::serve(int fd, std::size_t index) {
     }
     changed_.notify_all();
 
-    if (!send_reply(fd, answer(request))) return;
+    const Reply reply = answer(request);
+    if (!send_reply(fd, reply)) return reply.reset;
   }
 }
 
@@ -466,7 +489,7 @@ bool LoopbackHttpServer::send_reply(int fd, const Reply& reply) {
     return false;
   }
   if (reply.raw) {
-    send_all(fd, *reply.raw);
+    send_dripped(fd, *reply.raw, reply.drip);
     return false;
   }
 
@@ -505,7 +528,7 @@ bool LoopbackHttpServer::send_reply(int fd, const Reply& reply) {
     wait_for_stop();
     return false;
   }
-  if (!send_all(fd, body)) return false;
+  if (!send_dripped(fd, body, reply.drip)) return false;
   if (reply.cut_after) return false;
   if (reply.endless) {
     std::string filler(16384, 'x');
@@ -514,7 +537,7 @@ bool LoopbackHttpServer::send_reply(int fd, const Reply& reply) {
     }
     return false;
   }
-  if (reply.close_after || reply.framing == Reply::Framing::CloseDelimited ||
+  if (reply.reset || reply.close_after || reply.framing == Reply::Framing::CloseDelimited ||
       reply.framing == Reply::Framing::AsIs)
     return false;
   return true;

@@ -10,6 +10,8 @@
 //   server.on("/slow", Reply::json(200, "{}").after(std::chrono::seconds(1)));
 //   server.on("/hang", Reply::never_answer());
 //   server.on("/odd", Reply::raw_bytes("HTP/1.1 200 OK\r\n\r\n"));
+//   server.on("/cut", Reply::json(200, "[1,2]").cut_after_body_bytes(2).then_reset());
+//   server.on("/drip", Reply::json(200, "[]").dripped(std::chrono::seconds(1)));
 //   server.on("/count", [](const RecordedRequest& r) { return Reply::status(204); });
 //   ... http_send({.url = server.url("/api/pairing")}) ...
 //   ASSERT_TRUE(server.wait_for_requests(1, std::chrono::seconds(5)));
@@ -89,6 +91,8 @@ struct Reply {
   bool endless = false;                    // after the head, stream body bytes until the client goes away
                                            // (chunks, or under a 1 TiB Content-Length)
   bool close_after = false;                // close the connection after this reply
+  bool reset = false;                      // end the connection with a reset (RST), not a FIN, after what is sent
+  std::chrono::milliseconds drip{0};       // send the body (raw: every byte) one byte at a time, this long apart
 
   // "HTTP/1.1 <code> <reason>" with a text/plain body.
   static Reply status(int code, std::string body = "");
@@ -111,6 +115,8 @@ struct Reply {
   Reply& then_stall();
   Reply& endless_body();
   Reply& then_close();
+  Reply& then_reset();
+  Reply& dripped(std::chrono::milliseconds per_byte);
 };
 
 // The standard reason phrase for a status code ("OK", "Not Found", ...), or
@@ -158,13 +164,15 @@ class LoopbackHttpServer {
  private:
 
   void accept_loop();
-  void serve(int fd, std::size_t index);
+  bool serve(int fd, std::size_t index);  // true: end with a reset
   void close_gracefully(int fd);
+  void close_with_reset(int fd);
   bool read_more(int fd, std::size_t index, std::string& buffer);
   bool send_all(int fd, std::string_view bytes);
+  bool send_dripped(int fd, std::string_view bytes, std::chrono::milliseconds drip);
   bool wait_or_stop(std::chrono::milliseconds wait);  // false if stopped
   void wait_for_stop();
-  bool send_reply(int fd, const Reply& reply);  // false: close the connection
+  bool send_reply(int fd, const Reply& reply);  // false: close the connection (reply.reset: with a reset)
   Reply answer(const RecordedRequest& request);
 
   std::uint16_t port_ = 0;
