@@ -17,6 +17,9 @@ if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKW_BUILD_TESTS
   cat "$log" >&2; exit 1
 fi
 rm -f "$log"
+# Before the long stages: everything the build read and the tests start must
+# come from the package lists, or a fresh machine would fail where this passed.
+bash scripts/check-packages.sh "$build"
 ctest --test-dir "$build" --output-on-failure -j4
 
 # Older sanitizer runtimes cannot map their shadow memory when the kernel

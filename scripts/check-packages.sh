@@ -1,0 +1,229 @@
+#!/usr/bin/env bash
+# Checks that everything from the system that the build read and that the
+# window and the tests start comes from a Debian package that the package
+# lists install, directly or through Depends / Pre-Depends, or from one of
+# priority required or essential: so a fresh machine that runs the lists
+# has all of it. What is checked:
+#   - each system file in the compiler's dependency files, each file the
+#     Makefiles name (embedded files, libraries linked, CMake's own files);
+#   - the shared libraries the built programs load (ldd);
+#   - each program and run-time file in scripts/programs-used.txt.
+# On a miss it names the package and the file that needs it, and fails.
+# Nothing is cached between runs.
+#
+#   bash scripts/check-packages.sh [build dir]   (default build-test, after a build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(cd "${1:-build-test}" && pwd -P)
+# The source tree that build was made from: its files are ours.
+root=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+root=$(cd "$root" && pwd -P)
+lists=(scripts/packages-build.txt scripts/packages-test.txt)
+used=scripts/programs-used.txt
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The two slower steps run while the rest is gathered.
+# Packages that count: the lists and everything they pull in, installed.
+mapfile -t listed < <(grep -hv '^\s*#' "${lists[@]}" | tr -s ' \t' '\n' | grep .)
+{
+  apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts \
+    --no-breaks --no-replaces --no-enhances "${listed[@]}" | grep -v '^[ <]'
+  dpkg-query -W -f='${binary:Package} ${Priority} ${Essential}\n' |
+    awk '$2 == "required" || $3 == "yes" { print $1 }'
+} | sed 's/:.*//' | sort -u >"$work/ok" &
+ok_job=$!
+
+# Shared libraries the programs and tests we built load.
+mapfile -t programs < <(find "$build" -name CMakeFiles -prune -o -type f -perm -u+x -print)
+touch "$work/loads"
+if [ ${#programs[@]} -gt 0 ]; then
+  { ldd "${programs[@]}" 2>/dev/null | awk -v build="$build/" '
+    /^[^ \t].*:$/ { who = substr($0, 1, length($0) - 1); sub("^" build, "", who); next }
+    $2 == "=>" && $3 ~ /^\// { print $3 "\t" who " (loads)"; next }
+    $1 ~ /^\// { print $1 "\t" who " (loads)" }' >"$work/loads" || true; } &
+fi
+
+# --- What is needed: lines "path<TAB>who needs it" ------------------------
+
+# The path with "." and ".." taken out, symlinks left as they are.
+norm='
+  function norm(p,   n, i, k, part, out) {
+    n = split(p, part, "/"); k = 0
+    for (i = 1; i <= n; i++) {
+      if (part[i] == "" || part[i] == ".") continue
+      if (part[i] == "..") { if (k > 0) k--; continue }
+      out[++k] = part[i]
+    }
+    p = ""
+    for (i = 1; i <= k; i++) p = p "/" out[i]
+    return p
+  }'
+
+# Make rules (dependency files, build.make) and link lines. Paths in the
+# source or build tree are ours; "-lNAME" is resolved below.
+find "$build" \( -name '*.o.d' -o -name compiler_depend.make -o -name build.make -o -name link.txt \) \
+     -type f -print0 |
+  xargs -0 -r awk -v root="$root/" -v build="$build/" "$norm"'
+    function who(t) {
+      sub(/CMakeFiles\/[^\/]*\.dir\//, "", t); sub(/\.o$/, "", t)
+      return t
+    }
+    FNR == 1 {
+      target = FILENAME
+      sub("^" build, "", target)
+      if (FILENAME ~ /link\.txt$/) { sub(/CMakeFiles\//, "", target); sub(/\.dir\/link\.txt$/, "", target); linking = 1 }
+      else linking = 0
+      target = who(target)
+    }
+    /^[ \t]*#/ { next }
+    {
+      for (i = 1; i <= NF; i++) {
+        t = $i
+        if (!linking && t ~ /:$/ && t !~ /^\//) { target = who(substr(t, 1, length(t) - 1)); continue }
+        if (linking && t ~ /^-l./) { print "lib:" substr(t, 3) "\t" target " (linked)"; continue }
+        sub(/:$/, "", t)
+        if (t !~ /^\// || t ~ /[$()]/) continue
+        t = norm(t)
+        if (index(t "/", root) == 1 || index(t "/", build) == 1) continue
+        print t "\t" target
+      }
+    }' >"$work/needed"
+
+# Files CMake read while configuring (its modules, the packages' CMake files).
+sed -n 's/^ *"\(\/[^"]*\)" *$/\1/p' "$build/CMakeFiles/Makefile.cmake" |
+  grep -v -e "^$root/" -e "^$build/" | sed 's/$/\tCMake configuration/' >>"$work/needed" || true
+
+: >"$work/missing"
+# compiler_file CC FILE WHO: the file CC finds for FILE (a library).
+compiler_file() {
+  local found
+  if ! command -v "$1" >/dev/null; then
+    printf '%s\t%s\n' "program $1" "$3" >>"$work/missing"; return
+  fi
+  found=$("$1" -print-file-name="$2")
+  if [ "$found" = "$2" ] || [ ! -e "$found" ]; then
+    printf '%s\t%s\n' "$2 (as found by $1)" "$3" >>"$work/missing"; return
+  fi
+  printf '%s\t%s\n' "$(realpath -s -m "$found")" "$3" >>"$work/needed"
+}
+
+# Libraries linked by name.
+while IFS=$'\t' read -r lib who; do
+  if found=$(c++ -print-file-name="lib$lib.so") && [ "$found" != "lib$lib.so" ]; then
+    printf '%s\t%s\n' "$(realpath -s -m "$found")" "$who" >>"$work/needed"
+  else
+    compiler_file c++ "lib$lib.a" "$who"
+  fi
+done < <(grep '^lib:' "$work/needed" | sed 's/^lib://' | sort -u)
+sed -i '/^lib:/d' "$work/needed"
+
+# The programs and run-time files listed by hand.
+while read -r what who; do
+  case $what in
+    '' | '#'*) continue ;;
+    python3:*)
+      mod=${what#python3:}
+      if origin=$(/usr/bin/python3 -c 'import importlib.util, sys
+spec = importlib.util.find_spec(sys.argv[1])
+print(spec.origin if spec and spec.origin else "")' "$mod" 2>/dev/null) && [ -n "$origin" ]; then
+        printf '%s\t%s\n' "$origin" "$who" >>"$work/needed"
+      else
+        printf '%s\t%s\n' "python3 module $mod" "$who" >>"$work/missing"
+      fi ;;
+    *:*) compiler_file "${what%%:*}" "${what#*:}" "$who" ;;
+    /*)
+      if [ -e "$what" ]; then printf '%s\t%s\n' "$what" "$who" >>"$work/needed"
+      else printf '%s\t%s\n' "$what" "$who" >>"$work/missing"; fi ;;
+    *)
+      if path=$(command -v "$what"); then printf '%s\t%s\n' "$path" "$who" >>"$work/needed"
+      else printf '%s\t%s\n' "program $what" "$who" >>"$work/missing"; fi ;;
+  esac
+done <"$used"
+
+# --- Where each one may come from -------------------------------------------
+# Lines "id<TAB>rank<TAB>candidate": the path and, where it is a symlink, what
+# it points to, in order (an alternative's link belongs to no package, its
+# target does). /bin, /sbin and /lib are the same folders as under /usr, but
+# dpkg knows each file under one of the two names.
+wait "$ok_job" || { echo "check-packages: cannot list what the listed packages depend on" >&2; exit 1; }
+wait
+sort -u -t$'\t' -k1,1 "$work/needed" "$work/loads" >"$work/needed.sorted"
+awk -F'\t' '{ print NR "\t" $1 }' "$work/needed.sorted" >"$work/level"
+: >"$work/candidates"
+for rank in 0 1 2 3 4 5 6 7; do
+  [ -s "$work/level" ] || break
+  awk -F'\t' -v rank="$rank" '{
+    print $1 "\t" rank "\t" $2
+    if ($2 ~ /^\/usr\/(s?bin|lib|lib64)\//) print $1 "\t" rank "\t" substr($2, 5)
+    else if ($2 ~ /^\/(s?bin|lib|lib64)\//) print $1 "\t" rank "\t/usr" $2
+  }' "$work/level" >>"$work/candidates"
+  cut -f2 "$work/level" | sort -u | tr '\n' '\0' |
+    find -files0-from - -maxdepth 0 -type l -printf '%p\t%l\n' >"$work/links" 2>/dev/null || true
+  awk -F'\t' "$norm"'
+    NR == FNR { to[$1] = $2; next }
+    $2 in to {
+      t = to[$2]
+      if (t !~ /^\//) { d = $2; sub(/[^\/]*$/, "", d); t = d t }
+      print $1 "\t" norm(t)
+    }' "$work/links" "$work/level" >"$work/level.next"
+  mv "$work/level.next" "$work/level"
+done
+
+# --- One pass over dpkg's file lists ------------------------------------------
+shopt -s nullglob
+awk -F'\t' -v ok_file="$work/ok" -v cand_file="$work/candidates" -v needed_file="$work/needed.sorted" \
+    -v missing_file="$work/missing" -v lists="${lists[*]}" '
+  BEGIN {
+    while ((getline line < ok_file) > 0) ok[line] = 1
+    n = 0
+    while ((getline line < needed_file) > 0) {
+      split(line, f, "\t"); n++; path[n] = f[1]; who[n] = f[2]
+    }
+    while ((getline line < cand_file) > 0) {
+      split(line, f, "\t")
+      want[f[3]] = 1; cand[f[1], f[2], ++count[f[1], f[2]]] = f[3]
+      if (f[2] > top[f[1]]) top[f[1]] = f[2]
+    }
+    FS = "\n"
+  }
+  FNR == 1 {
+    pkg = FILENAME; sub(/.*\//, "", pkg); sub(/\.list$/, "", pkg); sub(/:.*/, "", pkg)
+  }
+  $0 in want { owners[$0] = owners[$0] " " pkg }
+  END {
+    bad = 0
+    while ((getline line < missing_file) > 0) {
+      split(line, f, "\t")
+      printf "check-packages: %s is not installed; needed by %s\n", f[1], f[2]
+      bad++
+    }
+    for (i = 1; i <= n; i++) {
+      verdict = "none"
+      for (r = 0; r <= top[i] && verdict == "none"; r++) {
+        for (c = 1; c <= count[i, r]; c++) {
+          o = owners[cand[i, r, c]]
+          if (o == "") continue
+          k = split(o, who_owns, " ")
+          for (j = 1; j <= k; j++) if (who_owns[j] in ok) verdict = "ok"
+          if (verdict != "ok") { verdict = "outside"; by = who_owns[1] }
+        }
+      }
+      if (verdict == "ok") continue
+      bad++
+      if (verdict == "none") {
+        printf "check-packages: no Debian package provides %s; needed by %s\n", path[i], who[i]
+      } else if (!(by in reported)) {
+        reported[by] = i
+      } else {
+        more[by]++
+      }
+    }
+    for (p in reported) {
+      i = reported[p]
+      printf "check-packages: package %s is needed but %s do not install it: %s, needed by %s%s\n",
+             p, lists, path[i], who[i], more[p] ? " (and " more[p] " more of its files)" : ""
+    }
+    if (bad) exit 1
+    printf "check-packages: %d files and programs, each from a listed package\n", n
+  }' /var/lib/dpkg/info/*.list
