@@ -31,12 +31,14 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "common/shared_cell.h"
 #include "common/spawn_thread.h"
 #include "discovery/peer_discovery.h"
+#include "hub/json_reader.h"
 
 extern char** environ;
 
@@ -348,19 +350,72 @@ void keeps_a_service_until_it_has_left_every_interface(const fs::path& dir) {
   EXPECT_TRUE(lists(world.cell->copy(), "Marker"));
 }
 
+const std::vector<std::string> kUnshare = {"unshare", "--net", "--mount", "--pid", "--fork",
+                                           "--kill-child", "--propagation", "private"};
+
+// Why new namespaces cannot be made here (a container without CAP_SYS_ADMIN,
+// a seccomp filter), or "" when they can: the same unshare, running `true`.
+std::string namespaces_refused(const fs::path& dir) {
+  std::vector<std::string> args = kUnshare;
+  args.push_back("true");
+  TestProcess probe(args, dir / "probe.log");
+  int status = 0;
+  if (!probe.wait_for_exit(&status)) {
+    ADD_FAILURE() << "unshare true did not finish";
+    return "";
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+  const std::string out = probe.output();
+  if (out.find("Operation not permitted") == std::string::npos)
+    ADD_FAILURE() << "unshare true failed: " << out;
+  return out.substr(0, out.find('\n'));
+}
+
+// The environment for the run inside: ours without the marker and without
+// any GTEST_* setting (a shard index or filter meant for this run could make
+// it run nothing), plus the marker.
+std::vector<std::string> inner_environment(const fs::path& dir) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    if (entry.starts_with(std::string(kInsideVar) + "=") || entry.starts_with("GTEST_")) continue;
+    env.emplace_back(entry);
+  }
+  env.push_back(std::string(kInsideVar) + "=" + dir.string());
+  return env;
+}
+
+// Checks from the inner run's JSON report that it ran exactly `test` and
+// nothing else, and that the test completed without a failure.
+void expect_ran_only(const fs::path& report, const std::string& suite, const std::string& test) {
+  const std::string text = read_file(report);
+  auto doc = read_json_value(text, 16);
+  ASSERT_TRUE(doc.value) << "no report from the run inside the namespace: " << doc.error;
+  const nlohmann::json& top = *doc.value;
+  ASSERT_TRUE(top.is_object()) << text;
+  ASSERT_EQ(top.value("tests", -1), 1) << text;
+  const nlohmann::json suites = top.value("testsuites", nlohmann::json::array());
+  ASSERT_TRUE(suites.is_array() && suites.size() == 1 && suites[0].is_object()) << text;
+  EXPECT_EQ(suites[0].value("name", ""), suite) << text;
+  const nlohmann::json tests = suites[0].value("testsuite", nlohmann::json::array());
+  ASSERT_TRUE(tests.is_array() && tests.size() == 1 && tests[0].is_object()) << text;
+  const nlohmann::json& ran = tests[0];
+  EXPECT_EQ(ran.value("name", ""), test) << text;
+  EXPECT_EQ(ran.value("status", ""), "RUN") << text;
+  EXPECT_EQ(ran.value("result", ""), "COMPLETED") << text;
+  EXPECT_FALSE(ran.contains("failures")) << text;
+}
+
 // Runs this test again inside fresh network, mount and PID namespaces.
 void run_in_new_namespaces(const fs::path& dir) {
   const fs::path self = fs::read_symlink("/proc/self/exe");
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::vector<std::string> args = {"unshare", "--net", "--mount", "--pid", "--fork", "--kill-child",
-                                   "--propagation", "private", self.string(),
-                                   std::string("--gtest_filter=") + info->test_suite_name() + "." +
-                                       info->name()};
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, kInsideVar, std::strlen(kInsideVar)) != 0) env.emplace_back(*e);
-  }
-  env.push_back(std::string(kInsideVar) + "=" + dir.string());
+  const fs::path report = dir / "inner.json";
+  std::vector<std::string> args = kUnshare;
+  args.insert(args.end(), {self.string(),
+                           std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name(),
+                           "--gtest_output=json:" + report.string()});
+  std::vector<std::string> env = inner_environment(dir);
   auto argv = c_argv(args);
   auto envp = c_argv(env);
 
@@ -378,6 +433,7 @@ void run_in_new_namespaces(const fs::path& dir) {
   }
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the run inside the namespace failed (output above)";
+  expect_ran_only(report, info->test_suite_name(), info->name());
 }
 
 struct TempDir {
@@ -401,6 +457,8 @@ void in_private_network(void (*body)(const fs::path&)) {
   if (::geteuid() != 0) GTEST_SKIP() << "creating network namespaces needs root";
   TempDir dir;
   ASSERT_FALSE(dir.path.empty()) << std::strerror(errno);
+  const std::string refused = namespaces_refused(dir.path);
+  if (!refused.empty()) GTEST_SKIP() << "cannot make namespaces here: " << refused;
   run_in_new_namespaces(dir.path);
 }
 
