@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cerrno>
+#include <string_view>
 
 #include "common/spawn_thread.h"
 
@@ -82,6 +83,28 @@ class SpawnSetup {
 
 bool holds_nul(const std::string& text) { return text.find('\0') != std::string::npos; }
 
+// The window names itself to SDL through these; a child that uses SDL (or
+// reads them) would take the window's class and app id.
+constexpr std::array<std::string_view, 2> kWindowOnlyVariables = {"SDL_VIDEO_X11_WMCLASS",
+                                                                  "SDL_VIDEO_WAYLAND_WMCLASS"};
+
+bool window_only(std::string_view entry) {
+  for (std::string_view name : kWindowOnlyVariables) {
+    if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=') return true;
+  }
+  return false;
+}
+
+// Our environment without the window-only variables, for the child.
+std::vector<char*> child_environment() {
+  std::vector<char*> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!window_only(*entry)) env.push_back(*entry);
+  }
+  env.push_back(nullptr);
+  return env;
+}
+
 // Starts the program; `out_fd` / `err_fd` become its 1 / 2 unless -1 (inherit).
 // Returns 0 and sets `pid`, or the errno of the failure.
 int spawn(const std::string& program, const std::vector<std::string>& args, int out_fd,
@@ -122,7 +145,8 @@ int spawn(const std::string& program, const std::vector<std::string>& args, int 
 
   // posix_spawnp searches PATH only for a name without "/", and reports a
   // failed exec (not found, not executable) as its result.
-  return posix_spawnp(&pid, program.c_str(), setup.actions(), setup.attr(), argv.data(), environ);
+  std::vector<char*> env = child_environment();
+  return posix_spawnp(&pid, program.c_str(), setup.actions(), setup.attr(), argv.data(), env.data());
 }
 
 // Reads both pipes as data arrives until each has closed.

@@ -4,7 +4,8 @@
 // never a shell. A program text without "/" is looked up in the directories
 // of PATH; a text with "/" is run as that path (relative to the working
 // directory when it does not start with "/"). The child inherits the
-// environment and the working directory, reads standard input from
+// environment (less SDL_VIDEO_X11_WMCLASS and SDL_VIDEO_WAYLAND_WMCLASS, which
+// name the window) and the working directory, reads standard input from
 // /dev/null, and gets no file descriptor of ours beyond 0, 1 and 2.
 // Every function here may be called from many threads at once.
 

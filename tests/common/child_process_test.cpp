@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -23,7 +24,10 @@
 #include <thread>
 #include <vector>
 
+#include "support/scoped_env.h"
 #include "support/stand_in_programs.h"
+
+extern char** environ;
 
 namespace kw {
 namespace {
@@ -188,6 +192,59 @@ TEST(RunChild, InheritsEnvironmentAndWorkingDirectory) {
   ChildResult result = run_child(keep_both("where"));
   ::unsetenv("KW_CHILD_MARK");
   EXPECT_EQ(result.out, "marked value\n" + fs::canonical(programs.root()).string() + "\n");
+}
+
+// Our environment, entry by entry, in order.
+std::vector<std::string> our_environment() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
+  return entries;
+}
+
+std::vector<std::string> nul_separated(const std::string& text) {
+  std::vector<std::string> entries;
+  std::istringstream in(text);
+  for (std::string entry; std::getline(in, entry, '\0');) entries.push_back(entry);
+  return entries;
+}
+
+bool names_the_window(const std::string& entry) {
+  return entry.starts_with("SDL_VIDEO_X11_WMCLASS=") || entry.starts_with("SDL_VIDEO_WAYLAND_WMCLASS=");
+}
+
+TEST(RunChild, ChildGetsOurEnvironmentWithoutTheWindowClass) {
+  // Names that only look like the window's, and values that need care.
+  test::ScopedEnv x11("SDL_VIDEO_X11_WMCLASS", "kestorwillow");
+  test::ScopedEnv wayland("SDL_VIDEO_WAYLAND_WMCLASS", "");
+  test::ScopedEnv longer("SDL_VIDEO_X11_WMCLASS_EXTRA", "kept");
+  test::ScopedEnv prefixed("XSDL_VIDEO_WAYLAND_WMCLASS", "kept too");
+  test::ScopedEnv shorter("SDL_VIDEO_X11", "kept as well");
+  test::ScopedEnv awkward("KW_CHILD_AWKWARD", "a=b\nsecond line\t 日本 ");
+  std::vector<std::string> expected;
+  for (const std::string& entry : our_environment()) {
+    if (!names_the_window(entry)) expected.push_back(entry);
+  }
+  ASSERT_EQ(expected.size() + 2, our_environment().size());
+
+  // A real program that prints the environment it was given, NUL after each entry.
+  ChildResult result = run_child(keep_both("env", {"-0"}));
+  ASSERT_TRUE(result.exited_with_zero()) << result.err;
+  EXPECT_EQ(nul_separated(result.out), expected);
+
+  // The same for a child nobody waits for.
+  StandInPrograms programs;
+  fs::path listing = programs.root() / "env";
+  programs.write_script(programs.root() / "lists-env",
+                        "env -0 > " + sh_quote(listing.string() + ".tmp") + "\nmv " +
+                            sh_quote(listing.string() + ".tmp") + " " + sh_quote(listing.string()));
+  ASSERT_TRUE(start_child_without_waiting((programs.root() / "lists-env").string(), {}));
+  ASSERT_TRUE(wait_for_file(listing));
+  // The shell in between adds its own (PWD, SHLVL), so only these are compared.
+  const std::vector<std::string> started = nul_separated(read_file(listing));
+  EXPECT_EQ(std::count_if(started.begin(), started.end(), names_the_window), 0);
+  for (const char* kept : {"SDL_VIDEO_X11_WMCLASS_EXTRA=kept", "XSDL_VIDEO_WAYLAND_WMCLASS=kept too",
+                           "SDL_VIDEO_X11=kept as well", "KW_CHILD_AWKWARD=a=b\nsecond line\t 日本 "})
+    EXPECT_EQ(std::count(started.begin(), started.end(), kept), 1) << kept;
 }
 
 TEST(RunChild, StandardInputIsTheNullDevice) {
