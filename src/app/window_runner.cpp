@@ -82,6 +82,15 @@ bool on_a_display() {
   return asked != nullptr && name == asked;
 }
 
+// Probing Wayland without XDG_RUNTIME_DIR makes libwayland print its own
+// complaint; with neither that nor WAYLAND_DISPLAY there is no Wayland session
+// to find, so only X11 is tried, then the off-screen fallback that counts as
+// no display. A driver the user chose stays.
+void skip_wayland_without_a_session() {
+  if (std::getenv("SDL_VIDEODRIVER") || std::getenv("WAYLAND_DISPLAY") || std::getenv("XDG_RUNTIME_DIR")) return;
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,offscreen");
+}
+
 void set_icon(SDL_Window* window, const std::optional<RgbaImage>& icon) {
   if (!icon) return;
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -101,6 +110,7 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.app_id.c_str(), 1);
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  skip_wayland_without_a_session();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return sdl_error("cannot open the display");
   if (!on_a_display()) {
     SDL_Quit();

@@ -135,17 +135,32 @@ TEST_F(Window, EndsAtOnceWhileAHubRequestHangs) {
 
 TEST(NoDisplay, MessageAndExitStatusZero) {
   test::TempDir home;
-  test::ProcessSpec spec;
-  spec.argv = {test::program_path()};
-  spec.env = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"HOME", home.path()},
-              {"XDG_RUNTIME_DIR", home.path()}};
-  spec.stderr_path = home.path() + "/stderr";
-  test::TestProcess program(spec);
-  EXPECT_EQ(program.wait_exit(20s), 0);
-  std::string err = test::read_file(spec.stderr_path);
-  EXPECT_EQ(err.rfind("KestorWillow receiver failed: ", 0), 0u) << err;
-  EXPECT_EQ(err.back(), '\n');
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  using Env = std::vector<std::pair<std::string, std::optional<std::string>>>;
+  const Env no_display = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
+                          {"SDL_VIDEODRIVER", std::nullopt}, {"HOME", home.path()}};
+  // The program's line is the only one, also where no toolkit below may
+  // print its own (libwayland without XDG_RUNTIME_DIR), and with a driver
+  // the user chose.
+  const std::vector<Env> cases = {
+      {{"XDG_RUNTIME_DIR", home.path()}},
+      {{"XDG_RUNTIME_DIR", std::nullopt}},
+      {{"XDG_RUNTIME_DIR", std::nullopt}, {"SDL_VIDEODRIVER", "x11"}},
+  };
+  for (const Env& extra : cases) {
+    test::ProcessSpec spec;
+    spec.argv = {test::program_path()};
+    spec.env = no_display;
+    spec.env.insert(spec.env.end(), extra.begin(), extra.end());
+    spec.stderr_path = home.path() + "/stderr";
+    const std::string label = extra.back().first + "=" + extra.back().second.value_or("(unset)");
+    test::TestProcess program(spec);
+    EXPECT_EQ(program.wait_exit(20s), 0) << label;
+    std::string err = test::read_file(spec.stderr_path);
+    ASSERT_FALSE(err.empty()) << label;
+    EXPECT_EQ(err.rfind("KestorWillow receiver failed: ", 0), 0u) << label << ": " << err;
+    EXPECT_EQ(err.back(), '\n') << label;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << label << ": " << err;
+  }
 }
 
 }  // namespace
