@@ -45,6 +45,8 @@ if [ ${#programs[@]} -gt 0 ]; then
 fi
 
 # --- What is needed: lines "path<TAB>who needs it" ------------------------
+# What cannot be found at all goes to "missing".
+: >"$work/missing"
 
 # The path with "." and ".." taken out, symlinks left as they are.
 norm='
@@ -90,11 +92,22 @@ find "$build" \( -name '*.o.d' -o -name compiler_depend.make -o -name build.make
       }
     }' >"$work/needed"
 
+# The pkg-config files CMake asked for.
+sed -n 's/^__pkg_config_arguments_[^:]*:INTERNAL=//p' "$build/CMakeCache.txt" | tr ';' '\n' |
+  grep -v -x -e REQUIRED -e QUIET -e IMPORTED_TARGET -e GLOBAL -e NO_CMAKE_PATH \
+    -e NO_CMAKE_ENVIRONMENT_PATH | sed 's/[<>=].*//' | sort -u |
+  while read -r module; do
+    if pc=$(pkg-config --path "$module" 2>/dev/null); then
+      printf '%s\t%s\n' "$pc" "CMake configuration (pkg-config $module)"
+    else
+      printf '%s\t%s\n' "pkg-config module $module" "CMake configuration" >>"$work/missing"
+    fi
+  done >>"$work/needed"
+
 # Files CMake read while configuring (its modules, the packages' CMake files).
 sed -n 's/^ *"\(\/[^"]*\)" *$/\1/p' "$build/CMakeFiles/Makefile.cmake" |
   grep -v -e "^$root/" -e "^$build/" | sed 's/$/\tCMake configuration/' >>"$work/needed" || true
 
-: >"$work/missing"
 # compiler_file CC FILE WHO: the file CC finds for FILE (a library).
 compiler_file() {
   local found
