@@ -94,8 +94,8 @@ find "$build" \( -name '*.o.d' -o -name compiler_depend.make -o -name build.make
 
 # The pkg-config files CMake asked for.
 sed -n 's/^__pkg_config_arguments_[^:]*:INTERNAL=//p' "$build/CMakeCache.txt" | tr ';' '\n' |
-  grep -v -x -e REQUIRED -e QUIET -e IMPORTED_TARGET -e GLOBAL -e NO_CMAKE_PATH \
-    -e NO_CMAKE_ENVIRONMENT_PATH | sed 's/[<>=].*//' | sort -u |
+  { grep -v -x -e REQUIRED -e QUIET -e IMPORTED_TARGET -e GLOBAL -e NO_CMAKE_PATH \
+      -e NO_CMAKE_ENVIRONMENT_PATH || true; } | sed 's/[<>=].*//' | sort -u |
   while read -r module; do
     if pc=$(pkg-config --path "$module" 2>/dev/null); then
       printf '%s\t%s\n' "$pc" "CMake configuration (pkg-config $module)"
