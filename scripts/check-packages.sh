@@ -39,7 +39,11 @@ mapfile -t programs < <(find "$build" -name CMakeFiles -prune -o -type f -perm -
 touch "$work/loads"
 if [ ${#programs[@]} -gt 0 ]; then
   { ldd "${programs[@]}" 2>/dev/null | awk -v build="$build/" '
-    /^[^ \t].*:$/ { who = substr($0, 1, length($0) - 1); sub("^" build, "", who); next }
+    /^[^ \t].*:$/ {
+      who = substr($0, 1, length($0) - 1)
+      if (index(who, build) == 1) who = substr(who, length(build) + 1)
+      next
+    }
     $2 == "=>" && $3 ~ /^\// { print $3 "\t" who " (loads)"; next }
     $1 ~ /^\// { print $1 "\t" who " (loads)" }' >"$work/loads" || true; } &
 fi
@@ -73,7 +77,7 @@ find "$build" \( -name '*.o.d' -o -name compiler_depend.make -o -name build.make
     }
     FNR == 1 {
       target = FILENAME
-      sub("^" build, "", target)
+      if (index(target, build) == 1) target = substr(target, length(build) + 1)
       if (FILENAME ~ /link\.txt$/) { sub(/CMakeFiles\//, "", target); sub(/\.dir\/link\.txt$/, "", target); linking = 1 }
       else linking = 0
       target = who(target)
@@ -128,7 +132,7 @@ while IFS=$'\t' read -r lib who; do
   else
     compiler_file c++ "lib$lib.a" "$who"
   fi
-done < <(grep '^lib:' "$work/needed" | sed 's/^lib://' | sort -u)
+done < <(grep '^lib:' "$work/needed" | sed 's/^lib://' | sort -u -t$'\t' -k1,1)
 sed -i '/^lib:/d' "$work/needed"
 
 # The programs and run-time files listed by hand.
