@@ -165,7 +165,7 @@ std::optional<std::string> read_toast(const Screenshot& shot, const WindowGeomet
   for (const std::string& text : candidates) scores.emplace_back(mismatch(shot, ox, oy, drawn_ink(text)), text);
   std::sort(scores.begin(), scores.end());
   // Close to the drawn text, and clearly closer than the next best.
-  constexpr float kMatch = 0.35f;
+  constexpr float kMatch = 0.1f;
   if (scores.empty() || scores[0].first > kMatch) return std::nullopt;
   if (scores.size() > 1 && scores[1].first < 2 * scores[0].first) return std::nullopt;
   return scores[0].second;
