@@ -8,7 +8,6 @@
 #include <chrono>
 #include <clocale>
 #include <cwctype>
-#include <locale>
 #include <string>
 #include <vector>
 
@@ -207,13 +206,14 @@ TEST(SortedPeerList, ByLowerCasedNameAsUtf8Bytes) {
   EXPECT_EQ(sorted_names(kUnsortedNames), kSortedNames);
 }
 
-// Turkish as the process's C, C++ and ICU default locale for its lifetime.
+// Turkish as the process's C and ICU default locale for its lifetime. (Not
+// the C++ global locale: glibc's newlocale, which it uses, leaks the LOCPATH
+// it read.)
 class TurkishDefaultLocale {
  public:
   explicit TurkishDefaultLocale(const std::string& locale_dir)
       : locpath_("LOCPATH", locale_dir), c_locale_(std::setlocale(LC_ALL, nullptr)) {
     c_ok_ = std::setlocale(LC_ALL, "tr_TR.UTF-8") != nullptr;
-    if (c_ok_) cpp_locale_ = std::locale::global(std::locale("tr_TR.UTF-8"));
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale("tr", "TR"), status);
     icu_ok_ = U_SUCCESS(status);
@@ -221,7 +221,6 @@ class TurkishDefaultLocale {
   ~TurkishDefaultLocale() {
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu_locale_, status);
-    std::locale::global(cpp_locale_);
     std::setlocale(LC_ALL, c_locale_.c_str());
   }
   bool ok() const { return c_ok_ && icu_ok_; }
@@ -229,7 +228,6 @@ class TurkishDefaultLocale {
  private:
   test::ScopedEnv locpath_;
   std::string c_locale_;
-  std::locale cpp_locale_ = std::locale();
   icu::Locale icu_locale_ = icu::Locale::getDefault();
   bool c_ok_ = false;
   bool icu_ok_ = false;
