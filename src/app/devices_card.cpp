@@ -28,6 +28,8 @@ FrameStyle device_frame_style() {
 }
 
 void start_revoke(const std::string& base, const Trusted& device) {
+  // Without an id the path would name the whole list of trusted devices.
+  if (device.id.empty()) return;
   spawn_detached([url = trusted_device_url(base, device.id)] { delete_request_worker(url); });
 }
 
@@ -70,10 +72,14 @@ void draw_trusted_row(GuiContext& gui, DesktopApp& app, const Trusted& device) {
   ImVec2 second = text_size(gui, detail, kDetailStyle);
   ImVec2 button = card_button_size(gui, kRevokeButton, revoke_look());
   Row row(std::max({name.y, second.y, button.y}));
-  row.place_left(name);
-  label(gui, device.name, kNameStyle);
-  row.place_left(second);
-  label(gui, detail, kDetailStyle);
+  {
+    // One line, ending where "Revoke" begins however long the name.
+    ClipRightScope clip(row.left_limit(button.x));
+    row.place_left(name);
+    label(gui, device.name, kNameStyle);
+    row.place_left(second);
+    label(gui, detail, kDetailStyle);
+  }
   draw_revoke_button(gui, row, app, device);
 }
 

@@ -46,6 +46,8 @@ ImVec2 session_summary_size(GuiContext& gui, const Session& session, float width
 }  // namespace
 
 void start_session_action(const std::string& hub_url, const Session& session, std::string_view action) {
+  // Without an id the path would name the sessions collection itself.
+  if (session.sessionId.empty()) return;
   std::string url = session_action_url(hub_url, session.sessionId, action);
   spawn_detached([url = std::move(url)] { post_without_body_worker(url); });
 }

@@ -29,10 +29,14 @@ void draw_peer_row(GuiContext& gui, const DiscoveredPeer& peer,
   const ImVec2 detail_size = text_size(gui, detail, kDetailStyle);
   const ImVec2 button_size = card_button_size(gui, kSendFileLabel, kSendButtonLook);
   Row row(std::max({name_size.y, detail_size.y, button_size.y}));
-  row.place_left(name_size);
-  label(gui, peer.name, kNameStyle);
-  row.place_left(detail_size);
-  label(gui, detail, kDetailStyle);
+  {
+    // A long name ends where the button begins instead of running under it.
+    ClipRightScope clip(row.left_limit(button_size.x));
+    row.place_left(name_size);
+    label(gui, peer.name, kNameStyle);
+    row.place_left(detail_size);
+    label(gui, detail, kDetailStyle);
+  }
   row.place_right(button_size);
   draw_send_file_button(gui, peer, send_target);
 }

@@ -297,6 +297,12 @@ void image(GuiContext& gui, ImTextureID texture, ImVec2 size) {
   trace_image(gui, texture, pos, size);
 }
 
+ClipRightScope::ClipRightScope(float right) {
+  ImGui::PushClipRect(ImVec2(-FLT_MAX, -FLT_MAX), ImVec2(right, FLT_MAX), true);
+}
+
+ClipRightScope::~ClipRightScope() { ImGui::PopClipRect(); }
+
 Row::Row(float height)
     : top_(ImGui::GetCursorScreenPos()),
       height_(height),

@@ -130,6 +130,16 @@ void premultiplied_image(GuiContext& gui, ImTextureID texture, ImVec2 size);
 // An image at the cursor, drawn as ImGui draws images (straight alpha).
 void image(GuiContext& gui, ImTextureID texture, ImVec2 size);
 
+// Clips what is drawn during its lifetime at `right` (absolute x), within
+// the clipping already in force.
+class ClipRightScope {
+ public:
+  explicit ClipRightScope(float right);
+  ~ClipRightScope();
+  ClipRightScope(const ClipRightScope&) = delete;
+  ClipRightScope& operator=(const ClipRightScope&) = delete;
+};
+
 // A left-to-right row of known height whose items are centred vertically.
 // Before drawing each item, place it: from the left edge onwards, or from the
 // region's right edge inwards (the first placed right sits at the right edge).
@@ -145,6 +155,9 @@ class Row {
   void place_right(ImVec2 size);
   void space(float points) { left_ += points; }
   float remaining_width() const { return right_ - left_; }
+  // Where left-placed items must end to keep clear of a right-placed item of
+  // this width, with the item spacing between (absolute x).
+  float left_limit(float right_item_width) const { return right_ - right_item_width - spacing_; }
 
  private:
   ImVec2 top_;

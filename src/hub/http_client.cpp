@@ -151,6 +151,13 @@ const std::string& user_agent() {
   return agent;
 }
 
+// Resolves a Location value against the current URL in place. An empty
+// reference stands for the current URL itself, without its fragment.
+bool follow_location(CURLU* url, const std::string& location) {
+  if (location.empty()) return curl_url_set(url, CURLUPART_FRAGMENT, nullptr, 0) == CURLUE_OK;
+  return curl_url_set(url, CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+}
+
 HttpOutcome failure(std::string error) { return HttpOutcome{std::nullopt, std::move(error)}; }
 
 // One request/response exchange on a fresh connection. Returns an error text,
@@ -261,9 +268,7 @@ HttpOutcome http_send(const HttpRequest& request) {
     if (next_method) {
       if (redirects == kMaxRedirects) return failure("too many redirects");
       ++redirects;
-      if (curl_url_set(url.get(), CURLUPART_URL, ex.location->c_str(), CURLU_NON_SUPPORT_SCHEME) !=
-          CURLUE_OK)
-        return failure("malformed redirect location");
+      if (!follow_location(url.get(), *ex.location)) return failure("malformed redirect location");
       method = *next_method;
       body.reset();  // a follow-up never carries the body
       continue;

@@ -11,11 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/bridge_texts.h"
 #include "app/palette.h"
 #include "support/loopback_http_server.h"
 #include "support/program_under_test.h"
 #include "support/scoped_env.h"
 #include "support/test_process.h"
+#include "support/toast_reading.h"
 #include "support/xvfb_display.h"
 
 namespace kw {
@@ -103,9 +105,9 @@ TEST(BridgeCardWindow, ClickingEnableReceivingPostsToTheBridge) {
   EXPECT_EQ(posts[0].header("Content-Length"), "18");
   EXPECT_EQ(posts[0].body, "{\"mode\":\"receive\"}");
 
-  // The toast banner shows.
-  shot = tools.screenshot_until([&](const Screenshot& s) { return find_colour(s, *g, SUCCESS_BG, 0).found(); }, 10s);
-  EXPECT_TRUE(find_colour(shot, *g, SUCCESS_BG, 0).found()) << "no toast banner";
+  // The toast banner says so.
+  shot = tools.screenshot_until([&](const Screenshot& s) { return test::read_toast(s, *g) == kReceivingEnabledToast; }, 10s);
+  EXPECT_EQ(test::read_toast(shot, *g), kReceivingEnabledToast);
   EXPECT_EQ(mode_requests(bridge).size(), 1u);
 }
 
@@ -169,10 +171,10 @@ TEST(NudgePromptWindow, EnableReceivingPostsAndSavesTheAnswer) {
   EXPECT_NE(saved.find(",\n  \"never\": false\n}"), std::string::npos) << saved;
   // The prompt is gone and the toast shows.
   shot = tools.screenshot_until([&](const Screenshot& s) {
-    return !find_colour(s, *g, kWindowFill, 0).found() && find_colour(s, *g, SUCCESS_BG, 0).found();
+    return !find_colour(s, *g, kWindowFill, 0).found() && test::read_toast(s, *g) == kReceivingEnabledToast;
   });
   EXPECT_FALSE(find_colour(shot, *g, kWindowFill, 0).found());
-  EXPECT_TRUE(find_colour(shot, *g, SUCCESS_BG, 0).found());
+  EXPECT_EQ(test::read_toast(shot, *g), kReceivingEnabledToast);
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <fstream>
 #include <thread>
 
+#include "app/pairing_card.h"
 #include "app/palette.h"
 #include "support/loopback_http_server.h"
 #include "support/program_under_test.h"
+#include "support/toast_reading.h"
 #include "support/xvfb_display.h"
 
 namespace kw {
@@ -174,8 +176,8 @@ TEST_F(CardsWindow, CopyPairingLinkPutsTheLinkOnTheClipboard) {
   while (std::chrono::steady_clock::now() < until && (text = clipboard()) != kPairUrl) std::this_thread::sleep_for(100ms);
   EXPECT_EQ(text, kPairUrl);
   // The toast banner under the header says so.
-  Screenshot shot = tools_.screenshot_until([&](const Screenshot& s) { return s.is(g.x + 100, g.y + 110, SUCCESS_BG.r, SUCCESS_BG.g, SUCCESS_BG.b); });
-  EXPECT_TRUE(shot.is(g.x + 100, g.y + 110, SUCCESS_BG.r, SUCCESS_BG.g, SUCCESS_BG.b));
+  Screenshot shot = tools_.screenshot_until([&](const Screenshot& s) { return test::read_toast(s, g) == kPairingLinkCopied; });
+  EXPECT_EQ(test::read_toast(shot, g), kPairingLinkCopied);
 }
 
 TEST_F(CardsWindow, AnEmptyLinkLeavesTheClipboardAsItWas) {
@@ -194,8 +196,8 @@ TEST_F(CardsWindow, AnEmptyLinkLeavesTheClipboardAsItWas) {
   ASSERT_TRUE(button) << window_->stderr_text();
   tools_.click(g.x + button->x, g.y + button->y);
   // The toast shows, so the click was handled; the clipboard is untouched.
-  Screenshot shot = tools_.screenshot_until([&](const Screenshot& s) { return s.is(g.x + 100, g.y + 110, SUCCESS_BG.r, SUCCESS_BG.g, SUCCESS_BG.b); });
-  ASSERT_TRUE(shot.is(g.x + 100, g.y + 110, SUCCESS_BG.r, SUCCESS_BG.g, SUCCESS_BG.b));
+  Screenshot shot = tools_.screenshot_until([&](const Screenshot& s) { return test::read_toast(s, g) == kPairingLinkCopied; });
+  ASSERT_EQ(test::read_toast(shot, g), kPairingLinkCopied);
   EXPECT_EQ(clipboard(), "before");
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/widgets.h"
 #include "support/card_trace.h"
+#include "support/drawn_vertices.h"
 #include "support/loopback_http_server.h"
 #include "support/window_frames.h"
 
@@ -138,6 +139,12 @@ TEST_F(DevicesCard, LongNamesStayOnOneLine) {
   const TraceItem* label = w_.trace().find_text(name);
   ASSERT_TRUE(label);
   EXPECT_FLOAT_EQ(label->max.y - label->min.y, kBodyTextSize);
+  // ... clipped where "Revoke" begins, the detail after it too.
+  std::vector<TraceItem> revoke = buttons(kRevokeButton);
+  ASSERT_EQ(revoke.size(), 1u);
+  float right = test::visible_right_end({BLACK, TEXT_MUTED}, revoke[0].min.y, revoke[0].max.y);
+  EXPECT_GT(right, revoke[0].min.x - 200.0f);
+  EXPECT_LE(right, revoke[0].min.x - 8.0f);
 }
 
 TEST_F(DevicesCard, RevokeSendsOneDeleteForItsDevice) {
@@ -148,6 +155,23 @@ TEST_F(DevicesCard, RevokeSendsOneDeleteForItsDevice) {
   ASSERT_TRUE(hub_.wait_for_requests(1, 5s));
   EXPECT_EQ(hub_.requests()[0].request_line, "DELETE /api/trusted/..%2Fpairing HTTP/1.1");
   EXPECT_FALSE(hub_.wait_for_requests(2, 300ms));
+}
+
+// An empty id forms no request (the path would name every device); the
+// toasts show all the same.
+TEST_F(DevicesCard, AnEmptyIdSendsNothing) {
+  w_.draw(with_devices({{"", "Nameless", "android"}, {"b", "B", ""}}));
+  w_.click(buttons(kRevokeButton)[0]);
+  ASSERT_TRUE(w_.app().toast);
+  EXPECT_EQ(w_.app().toast->text, kDeviceRevokedToast);
+  EXPECT_FALSE(hub_.wait_for_requests(1, 500ms));
+
+  w_.frame();  // the toast banner moves the cards down
+  w_.click(buttons(kRevokeAllButton)[0]);
+  EXPECT_EQ(w_.app().toast->text, kRevokingAllToast);
+  ASSERT_TRUE(hub_.wait_for_requests(1, 5s));
+  EXPECT_FALSE(hub_.wait_for_requests(2, 500ms));
+  EXPECT_EQ(targets(), (std::vector<std::string>{"DELETE /api/trusted/b"}));
 }
 
 TEST_F(DevicesCard, ADeviceMovedIntoTheRowBetweenPressAndReleaseIsNotRevoked) {

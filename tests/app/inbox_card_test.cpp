@@ -214,9 +214,12 @@ TEST(InboxCardClicks, EachClickSendsOnePostWithoutBodyToTheSessionsActionUrl) {
       {"Decline", "s-1", "/api/sessions/s-1/decline"},
       {"Accept", "../trusted/x", "/api/sessions/..%2Ftrusted%2Fx/accept"},
       {"Decline", "a b?c", "/api/sessions/a%20b%3Fc/decline"},
+      // No id, no request: the path would be the collection's.
+      {"Accept", "", nullptr},
+      {"Decline", "", nullptr},
   };
   for (const ClickCase& c : cases) {
-    SCOPED_TRACE(c.target);
+    SCOPED_TRACE(std::string(c.button) + " " + c.id);
     LoopbackHttpServer server;
     server.otherwise(Reply::status(200));
     test::HeadlessUi ui;
@@ -234,6 +237,11 @@ TEST(InboxCardClicks, EachClickSendsOnePostWithoutBodyToTheSessionsActionUrl) {
     }
     ASSERT_EQ(found.size(), 2u);
     ui.click(test::centre(*found[1]), frame);
+    if (c.target == nullptr) {
+      EXPECT_FALSE(server.wait_for_requests(1, std::chrono::milliseconds(500)));
+      EXPECT_FALSE(app.toast);
+      continue;
+    }
     ASSERT_TRUE(server.wait_for_requests(1, std::chrono::seconds(10)));
     for (int i = 0; i < 3; ++i) ui.frame(frame);
     EXPECT_FALSE(server.wait_for_requests(2, std::chrono::milliseconds(300)));

@@ -12,6 +12,7 @@
 #include "app/send_texts.h"
 #include "app/widgets.h"
 #include "support/card_trace.h"
+#include "support/drawn_vertices.h"
 #include "support/headless_ui.h"
 #include "support/scoped_env.h"
 #include "support/test_process.h"
@@ -98,6 +99,20 @@ TEST_F(SendCard, OneRowPerPeerInListOrder) {
   // Centred on the row.
   EXPECT_NEAR((name->min.y + name->max.y) / 2, (rows[0].min.y + rows[0].max.y) / 2, 1.0f);
   EXPECT_NEAR((detail->min.y + detail->max.y) / 2, (rows[0].min.y + rows[0].max.y) / 2, 1.0f);
+}
+
+// A long name and the text after it are clipped where the button begins.
+TEST_F(SendCard, ALongNameEndsWhereTheButtonBegins) {
+  std::string name;
+  for (int i = 0; i < 20; ++i) name += "Wide phone name ";
+  draw({peer(name, "LP", "10.0.0.9")});
+  std::vector<TraceItem> rows = buttons();
+  ASSERT_EQ(rows.size(), 1u);
+  const TraceItem& button = rows[0];
+  ASSERT_NE(ui_.trace().find_text(name), nullptr);
+  float right = test::visible_right_end({TEXT_DARK, TEXT_MUTED}, button.min.y, button.max.y);
+  EXPECT_GT(right, button.min.x - 200.0f);  // the name is drawn up to there
+  EXPECT_LE(right, button.min.x - 8.0f);
 }
 
 // A click runs the whole flow in its frame, with the clicked row's peer; the

@@ -47,6 +47,7 @@ TEST(FetchBridgeStatus, AnswersAndFailures) {
       {"empty 204", Reply::status(204), down},
       {"trailing value", Reply::json(200, body + " {}"), down},
       {"cut body", Reply::json(200, body).cut_after_body_bytes(10), down},
+      {"answers at 600 ms", Reply::json(200, body).after(600ms), open},
       {"one second late", Reply::json(200, body).after(1000ms), down},
       {"body never ends", Reply::json(200, body).chunked().endless_body(), down},
       {"never answers", Reply::never_answer(), down},
@@ -76,13 +77,23 @@ TEST(BridgeStatusPollLoop, StoresTheStatusThenAsksForARepaintWithin5s) {
   // The loop never ends, so it keeps the bridge alive: no later server in this
   // process can get the port it goes on polling.
   auto bridge = std::make_shared<LoopbackHttpServer>();
-  bridge->on("/admin/status", Reply::json(200, R"({"mode":"receive","peers":[1,2,3]})"));
+  auto polls = std::make_shared<SharedCell<std::vector<std::chrono::steady_clock::time_point>>>(
+      std::vector<std::chrono::steady_clock::time_point>{});
+  bridge->on("/admin/status", [polls](const test::RecordedRequest&) {
+    auto times = polls->copy();
+    times.push_back(std::chrono::steady_clock::now());
+    polls->replace(std::move(times));
+    return Reply::json(200, R"({"mode":"receive","peers":[1,2,3]})");
+  });
   auto cell = make_shared_cell(bridge_status_unreachable());
   test::CountingRepaint counting;
+  auto first_repaint = std::make_shared<SharedCell<std::chrono::steady_clock::time_point>>(
+      std::chrono::steady_clock::time_point{});
   // Reading the cell from the repaint request shows the value is already
   // stored and the lock already released.
   auto seen = std::make_shared<SharedCell<BridgeStatus>>(bridge_status_unreachable());
-  RepaintHandle repaint([counting, cell, seen](std::chrono::milliseconds within) {
+  RepaintHandle repaint([counting, cell, seen, first_repaint](std::chrono::milliseconds within) {
+    if (counting.count() == 0) first_repaint->replace(std::chrono::steady_clock::now());
     seen->replace(cell->copy());
     counting.handle().request_repaint_within(within);
   });
@@ -98,6 +109,12 @@ TEST(BridgeStatusPollLoop, StoresTheStatusThenAsksForARepaintWithin5s) {
     EXPECT_EQ(counting.state->delays, (std::vector<std::chrono::milliseconds>{5000ms}));
   }
   EXPECT_EQ(bridge->request_count(), 1u);  // the next poll waits 5 s
+  // ... and not longer.
+  for (int i = 0; i < 800 && polls->copy().size() < 2; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_GE(polls->copy().size(), 2u);
+  auto pause = polls->copy()[1] - first_repaint->copy();
+  EXPECT_GE(pause, 4950ms);
+  EXPECT_LT(pause, 5600ms);
 }
 
 TEST(EnableBridgeReceivingWorker, PostsTheModeSwitchOnce) {

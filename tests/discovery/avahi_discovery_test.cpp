@@ -101,6 +101,9 @@ class TestProcess {
   TestProcess& operator=(const TestProcess&) = delete;
 
   bool running() const { return pid_ > 0; }
+  void signal(int number) {
+    if (pid_ > 0) ::kill(pid_, number);
+  }
   std::string output() const { return read_file(log_); }
   bool wait_for_output(const std::string& text) {
     return wait_until([&] { return output().find(text) != std::string::npos; });
@@ -350,6 +353,60 @@ void keeps_a_service_until_it_has_left_every_interface(const fs::path& dir) {
   EXPECT_TRUE(lists(world.cell->copy(), "Marker"));
 }
 
+void follows_each_new_resolution_of_a_listed_phone(const fs::path& dir) {
+  ASSERT_NO_FATAL_FAILURE(bring_up_loopback());
+  ASSERT_NO_FATAL_FAILURE(private_avahi_run_dir());
+  AvahiWorld world{dir};
+  ASSERT_NO_FATAL_FAILURE(world.start_bus());
+  ASSERT_NO_FATAL_FAILURE(world.start_daemon("lo"));
+  world.start_worker();
+
+  // One phone that announces itself again with each SIGUSR1, with the next
+  // TXT record of the list.
+  TestProcess phone({"/usr/bin/python3", KW_TEST_SUPPORT_DIR "/zeroconf_announce.py", "Phone Q",
+                     "_kestorwillow._tcp.local.", "5310", "phone-q.local.", "127.0.0.1",
+                     "role=receiver", "name=Old name", "--",
+                     "role=receiver", "name=New name", "short=NW", "--",
+                     "role=sender", "name=Sender name", "--",
+                     "role=receiver", "name=Back again"},
+                    dir / "phone.log");
+  ASSERT_TRUE(phone.wait_for_output("announced")) << phone.output();
+  const auto row = [](std::string name, std::string short_tag) {
+    return Peers{{"Phone Q._kestorwillow._tcp.local.", std::move(name), "android", std::move(short_tag),
+                  "127.0.0.1", 5310}};
+  };
+  auto& cell = world.cell;
+  ASSERT_TRUE(world.wait_for_list([&](const Peers& p) { return p == row("Old name", ""); }))
+      << describe(cell->copy());
+
+  // A new name: the row follows. (The daemon's cache lets a new record
+  // replace the old one only when the old one came more than a second ago.)
+  std::this_thread::sleep_for(1500ms);
+  phone.signal(SIGUSR1);
+  ASSERT_TRUE(phone.wait_for_output("updated 1")) << phone.output();
+  ASSERT_TRUE(world.wait_for_list([&](const Peers& p) { return p == row("New name", "NW"); }))
+      << describe(cell->copy()) << "\n" << phone.output();
+
+  // No longer a receiver: that resolution is refused, the row stays as it
+  // was. The daemon reports it once the old record has gone, a second after
+  // the new one came; a service published after that is listed later.
+  std::this_thread::sleep_for(1500ms);
+  phone.signal(SIGUSR1);
+  ASSERT_TRUE(phone.wait_for_output("updated 2")) << phone.output();
+  std::this_thread::sleep_for(2s);
+  auto marker = world.publish("Marker", "5311", {"role=receiver", "name=Marker"});
+  ASSERT_TRUE(world.wait_for_list([](const Peers& p) { return lists(p, "Marker"); })) << describe(cell->copy());
+  EXPECT_TRUE(lists(cell->copy(), "New name")) << describe(cell->copy());
+  EXPECT_FALSE(lists(cell->copy(), "Sender name")) << describe(cell->copy());
+
+  // A receiver again, under another name: updated again.
+  std::this_thread::sleep_for(1500ms);
+  phone.signal(SIGUSR1);
+  ASSERT_TRUE(phone.wait_for_output("updated 3")) << phone.output();
+  ASSERT_TRUE(world.wait_for_list([](const Peers& p) { return lists(p, "Back again") && p.size() == 2; }))
+      << describe(cell->copy());
+}
+
 const std::vector<std::string> kUnshare = {"unshare", "--net", "--mount", "--pid", "--fork",
                                            "--kill-child", "--propagation", "private"};
 
@@ -468,6 +525,10 @@ TEST(PeerDiscoveryWithAvahi, ListsReceiversIgnoresOthersAndDropsWithdrawnService
 
 TEST(PeerDiscoveryWithAvahi, KeepsAServiceUntilItHasLeftEveryInterface) {
   in_private_network(keeps_a_service_until_it_has_left_every_interface);
+}
+
+TEST(PeerDiscoveryWithAvahi, FollowsEachNewResolutionOfAListedPhone) {
+  in_private_network(follows_each_new_resolution_of_a_listed_phone);
 }
 
 }  // namespace

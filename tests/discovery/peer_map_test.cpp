@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/locid.h>
+
 #include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cwctype>
 #include <string>
 #include <vector>
 
 #include "discovery/txt_fixture.h"
+#include "support/scoped_env.h"
+#include "support/test_process.h"
 
 namespace kw {
 namespace {
@@ -176,17 +183,66 @@ TEST(ApplyBrowserEvent, RemovalByFullNameAndUnknownRemovalLeavesTheList) {
   EXPECT_EQ(names(sorted_peer_list(peers)), (std::vector<std::string>{"B"}));
 }
 
-TEST(SortedPeerList, ByLowerCasedNameAsUtf8Bytes) {
+std::vector<std::string> sorted_names(const std::vector<std::string>& given) {
   PeerMap peers;
-  const char* given[] = {"\xC3\x89milie", "zed", "Bob", "bobby", "alice", "9lives", "Zebra", "", "bo"};
   int i = 0;
-  for (const char* name : given) {
-    apply_browser_event(peers, resolved("D" + std::to_string(i++),
-                                        txt_record({"role=receiver", std::string("name=") + name})));
+  for (const std::string& name : given) {
+    apply_browser_event(peers, resolved("D" + std::to_string(i++), txt_record({"role=receiver", "name=" + name})));
   }
-  EXPECT_EQ(names(sorted_peer_list(peers)),
-            (std::vector<std::string>{"", "9lives", "alice", "bo", "Bob", "bobby", "Zebra", "zed",
-                                      "\xC3\x89milie"}));
+  return names(sorted_peer_list(peers));
+}
+
+// Lower-cased without language tailoring, then compared as UTF-8 bytes:
+// "İ" becomes "i" and a combining dot (after "iz", before "jo"), "I" stays
+// a dotted "i", "É" becomes "é" (after every ASCII letter).
+const std::vector<std::string> kUnsortedNames = {
+    "\xC3\x89milie", "zed", "Bob", "bobby", "alice", "9lives", "Zebra", "", "bo",
+    "jo", "\xC4\xB0stanbul", "iz", "Ivy", "\xC3\xA9mile"};
+const std::vector<std::string> kSortedNames = {
+    "", "9lives", "alice", "bo", "Bob", "bobby", "Ivy", "iz", "\xC4\xB0stanbul", "jo", "Zebra", "zed",
+    "\xC3\xA9mile", "\xC3\x89milie"};
+
+TEST(SortedPeerList, ByLowerCasedNameAsUtf8Bytes) {
+  EXPECT_EQ(sorted_names(kUnsortedNames), kSortedNames);
+}
+
+// Turkish as the process's C and ICU default locale for its lifetime. (Not
+// the C++ global locale: glibc's newlocale, which it uses, leaks the LOCPATH
+// it read.)
+class TurkishDefaultLocale {
+ public:
+  explicit TurkishDefaultLocale(const std::string& locale_dir)
+      : locpath_("LOCPATH", locale_dir), c_locale_(std::setlocale(LC_ALL, nullptr)) {
+    c_ok_ = std::setlocale(LC_ALL, "tr_TR.UTF-8") != nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("tr", "TR"), status);
+    icu_ok_ = U_SUCCESS(status);
+  }
+  ~TurkishDefaultLocale() {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu_locale_, status);
+    std::setlocale(LC_ALL, c_locale_.c_str());
+  }
+  bool ok() const { return c_ok_ && icu_ok_; }
+
+ private:
+  test::ScopedEnv locpath_;
+  std::string c_locale_;
+  icu::Locale icu_locale_ = icu::Locale::getDefault();
+  bool c_ok_ = false;
+  bool icu_ok_ = false;
+};
+
+// Where "I" and "İ" lower-case differently, the order stays the same.
+TEST(SortedPeerList, TheSameUnderATurkishDefaultLocale) {
+  test::TempDir locales;
+  auto built = test::run_tool({"localedef", "-i", "tr_TR", "-f", "UTF-8", locales.path() + "/tr_TR.UTF-8"}, {},
+                              std::chrono::seconds(60));
+  ASSERT_EQ(built.status, 0) << "localedef could not build tr_TR.UTF-8";
+  TurkishDefaultLocale turkish(locales.path());
+  ASSERT_TRUE(turkish.ok());
+  EXPECT_EQ(std::towlower(L'I'), L'\u0131');  // the locale is in force
+  EXPECT_EQ(sorted_names(kUnsortedNames), kSortedNames);
 }
 
 TEST(SortedPeerList, NamesEqualOnceLowerCasedAreBothListed) {

@@ -1,15 +1,25 @@
 #include "hub/http_client.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "hub/http_rules.h"
+#include "support/curl_init.h"
 #include "support/loopback_http_server.h"
 
 namespace kw {
@@ -183,6 +193,71 @@ TEST(HttpSend, RedirectTable) {
   }
 }
 
+// An empty reference resolves to the current URL (query kept), and each such
+// hop counts against the limit of four.
+TEST(HttpSend, AnEmptyLocationIsTheCurrentUrl) {
+  LoopbackHttpServer server;
+  auto hits = std::make_shared<std::atomic<int>>(0);
+  server.on("/here", [hits](const test::RecordedRequest& r) {
+    return ++*hits <= 2 ? Reply::redirect(302, "") : Reply::status(200, "here " + r.target);
+  });
+  server.on("/loop", Reply::redirect(301, ""));
+  auto outcome = http_send(get(server.url("/here?x=1#top")));
+  ASSERT_TRUE(outcome.ok()) << outcome.error;
+  EXPECT_EQ(outcome.response->body, "here /here?x=1");
+  std::vector<std::string> targets;
+  for (const auto& r : server.requests()) targets.push_back(r.method + " " + r.target);
+  EXPECT_EQ(targets, (std::vector<std::string>(3, "GET /here?x=1")));
+
+  EXPECT_FALSE(http_send({HttpMethod::Post, server.url("/loop"), "{}", {}, false}).ok());
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u + 5u);  // four redirects followed, the fifth fails
+  EXPECT_EQ(requests[3].request_line, "POST /loop HTTP/1.1");
+  for (std::size_t i = 4; i < requests.size(); ++i) EXPECT_EQ(requests[i].request_line, "GET /loop HTTP/1.1");
+}
+
+// Each hop sends Authorization from its own URL: a relative reference keeps
+// the current URL's credentials, an absolute one carries its own or none.
+TEST(HttpSend, AuthorizationOfEachRedirectHop) {
+  LoopbackHttpServer server;
+  LoopbackHttpServer other;
+  const std::string host = "127.0.0.1:" + std::to_string(server.port());
+  const std::string other_host = "127.0.0.1:" + std::to_string(other.port());
+  struct Case {
+    std::string from;      // user info of the first URL, "" for none
+    std::string location;  // where its 302 points
+    LoopbackHttpServer* reaches;
+    std::optional<std::string> authorization;  // of the second request
+  } cases[] = {
+      {"user:pw@", "next", &server, basic_authorization("user", "pw")},
+      {"user:pw@", "/next?q", &server, basic_authorization("user", "pw")},
+      {"user:pw@", "http://" + host + "/next", &server, std::nullopt},
+      {"user:pw@", "//" + host + "/next", &server, std::nullopt},
+      {"user:pw@", "http://" + other_host + "/next", &other, std::nullopt},
+      {"", "http://new:s%3Acret@" + host + "/next", &server, basic_authorization("new", "s%3Acret")},
+      {"user:pw@", "http://solo@" + other_host + "/next", &other, basic_authorization("solo", "")},
+      {"", "next", &server, std::nullopt},
+  };
+  other.otherwise(Reply::status(200));
+  server.on("/next", Reply::status(200));
+  for (std::size_t i = 0; i < std::size(cases); ++i) server.on("/c" + std::to_string(i), Reply::redirect(302, cases[i].location));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.from + " -> " + c.location);
+    const std::size_t before_server = server.request_count();
+    const std::size_t before_other = other.request_count();
+    auto outcome = http_send(get("http://" + c.from + host + "/c" + std::to_string(i)));
+    ASSERT_TRUE(outcome.ok()) << outcome.error;
+    auto first = server.requests().at(before_server);
+    EXPECT_EQ(first.header("Authorization").has_value(), !c.from.empty());
+    auto hops = c.reaches == &server ? server.requests() : other.requests();
+    const std::size_t second = c.reaches == &server ? before_server + 1 : before_other;
+    ASSERT_EQ(hops.size(), second + 1);
+    EXPECT_EQ(hops[second].path, "/next");
+    EXPECT_EQ(hops[second].header("Authorization"), c.authorization);
+  }
+}
+
 TEST(HttpSend, OnlyPlainHttpUrlsAreTriedAndNothingElseConnects) {
   LoopbackHttpServer server;
   const auto p = std::to_string(server.port());
@@ -317,6 +392,48 @@ TEST(HttpSend, OverallLimitEndsARequestThatNeverGetsAnswered) {
     EXPECT_GE(took, 850ms);
     EXPECT_LT(took, 3s);
   }
+}
+
+// A loopback listener whose accept queue is full: the kernel drops every
+// further SYN, so a connection attempt hangs until the client gives up.
+class FullBacklogListener {
+ public:
+  FullBacklogListener() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(addr);
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(listener_, 0) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
+      return;
+    port_ = ntohs(addr.sin_port);
+    // A backlog of 0 holds one connection that is never accepted.
+    filler_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::connect(filler_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) port_ = 0;
+  }
+  ~FullBacklogListener() {
+    ::close(filler_);
+    ::close(listener_);
+  }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int listener_ = -1;
+  int filler_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+TEST(HttpSend, ConnectingGivesUpAfterThirtySeconds) {
+  test::ensure_curl_initialised();
+  FullBacklogListener listener;
+  ASSERT_NE(listener.port(), 0) << std::strerror(errno);
+  auto started = std::chrono::steady_clock::now();
+  auto outcome = http_send(get("http://127.0.0.1:" + std::to_string(listener.port()) + "/api/pairing"));
+  auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_FALSE(outcome.ok());
+  EXPECT_GE(took, 29500ms);
+  EXPECT_LT(took, 33s);
 }
 
 TEST(HttpSend, HeadOnlyRequestsReturnOnceTheHeadHasArrived) {

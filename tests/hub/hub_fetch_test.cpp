@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -124,12 +127,41 @@ TEST(FetchHubSnapshot, TheBaseIsUsedAsItStands) {
 
   HubSnapshot s = fetch_hub_snapshot(server.base_url() + "/");
   EXPECT_TRUE(s.pairing);
+  ASSERT_EQ(server.request_count(), 6u);
   for (const auto& r : server.requests()) EXPECT_EQ(r.target.rfind("//api/", 0), 0u) << r.target;
 
   LoopbackHttpServer prefixed;
   prefixed.otherwise(Reply::json(200, "[]"));
   fetch_hub_snapshot(prefixed.base_url() + "/hub/");
+  ASSERT_EQ(prefixed.request_count(), 6u);
   for (const auto& r : prefixed.requests()) EXPECT_EQ(r.target.rfind("/hub//api/", 0), 0u) << r.target;
+}
+
+// Each read starts only once the one before it has its answer: a slow read
+// holds back the next.
+TEST(FetchHubSnapshot, ReadsRunOneAfterAnother) {
+  using namespace std::chrono_literals;
+  using Clock = std::chrono::steady_clock;
+  const std::vector<std::string> paths = {"/api/pairing",       "/api/sessions",  "/api/trusted",
+                                          "/api/notifications", "/api/clipboard", "/api/files"};
+  for (std::size_t slow = 0; slow < paths.size(); ++slow) {
+    SCOPED_TRACE(paths[slow]);
+    LoopbackHttpServer server;
+    std::mutex mutex;
+    std::map<std::string, Clock::time_point> arrived;
+    server.otherwise([&](const test::RecordedRequest& r) {
+      std::lock_guard<std::mutex> lock(mutex);
+      arrived[r.path] = Clock::now();
+      return r.path == paths[slow] ? Reply::json(200, "[]").after(400ms) : Reply::json(200, "[]");
+    });
+    fetch_hub_snapshot(server.base_url());
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_EQ(arrived.size(), paths.size());
+    for (std::size_t i = 1; i < paths.size(); ++i) {
+      auto gap = arrived[paths[i]] - arrived[paths[i - 1]];
+      EXPECT_GE(gap, i == slow + 1 ? 400ms : 0ms) << paths[i];
+    }
+  }
 }
 
 }  // namespace

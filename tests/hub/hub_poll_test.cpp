@@ -24,6 +24,7 @@ struct PollWatch {
   std::mutex mutex;
   std::vector<Clock::time_point> repaints;
   std::vector<bool> had_pairing;
+  std::vector<Clock::time_point> pairing_reads;
 };
 
 // The poll stores each snapshot whole, then asks for a repaint with the cell's
@@ -31,10 +32,14 @@ struct PollWatch {
 // then waits 2 s before the next fetch.
 TEST(HubPollLoop, StoresEachPollThenRepaintsThenWaitsTwoSeconds) {
   auto server = std::make_shared<LoopbackHttpServer>();
-  server->on("/api/pairing", Reply::json(200, R"(["Desk","linux","1","u"])"));
+  auto watch = std::make_shared<PollWatch>();
+  server->on("/api/pairing", [watch](const test::RecordedRequest&) {
+    std::lock_guard<std::mutex> lock(watch->mutex);
+    watch->pairing_reads.push_back(Clock::now());
+    return Reply::json(200, R"(["Desk","linux","1","u"])");
+  });
   server->otherwise(Reply::json(200, "[]"));
   auto cell = make_shared_cell(HubSnapshot{});
-  auto watch = std::make_shared<PollWatch>();
   RepaintHandle repaint([watch, cell](std::chrono::milliseconds within) {
     bool has = cell->read([](const HubSnapshot& s) { return s.pairing.has_value(); });
     std::lock_guard<std::mutex> lock(watch->mutex);
@@ -53,6 +58,11 @@ TEST(HubPollLoop, StoresEachPollThenRepaintsThenWaitsTwoSeconds) {
   EXPECT_EQ(watch->had_pairing[0], true);
   auto gap = watch->repaints[1] - watch->repaints[0];
   EXPECT_GE(gap, 1950ms);
+  // The next fetch starts 2 s after the repaint request, not later.
+  ASSERT_GE(watch->pairing_reads.size(), 2u);
+  auto pause = watch->pairing_reads[1] - watch->repaints[0];
+  EXPECT_GE(pause, 1950ms);
+  EXPECT_LT(pause, 2600ms);
   EXPECT_EQ(cell->copy().pairing->pairUrl, "u");
 }
 
