@@ -155,6 +155,17 @@ class ListCardsWindow : public ::testing::Test {
     return collect();
   }
 
+  // Opens the window on an empty hub, presses "Send current" and returns
+  // what it posted.
+  std::vector<test::RecordedRequest> press_send_current() {
+    hub_ = std::make_unique<LoopbackHttpServer>();
+    serve_hub(*hub_, {});
+    std::optional<Point> send = open(*hub_);
+    if (!send) return {};
+    tools_.click(send->x, send->y);
+    return actions(*hub_, 1);
+  }
+
   // The toast banner (the only SUCCESS_BG area of an offline window).
   bool toast_shown(const Screenshot& s) const {
     return s.count(geometry_.x, geometry_.y, geometry_.x + geometry_.width, geometry_.y + geometry_.height,
@@ -168,6 +179,7 @@ class ListCardsWindow : public ::testing::Test {
   test::XvfbDisplay display_;
   test::X11Tools tools_{display_};
   test::TempDir dir_;
+  std::unique_ptr<LoopbackHttpServer> hub_;
   std::unique_ptr<test::RunningWindow> window_;
   WindowGeometry geometry_;
 };
@@ -175,13 +187,7 @@ class ListCardsWindow : public ::testing::Test {
 TEST_F(ListCardsWindow, SendCurrentPostsTheClipboardSelection) {
   put_on_selection("clipboard", "copied on the desktop \u2713\n  second line");
   put_on_selection("primary", "only selected, never copied");
-  LoopbackHttpServer hub;
-  serve_hub(hub, {});
-  std::optional<Point> send = open(hub);
-  ASSERT_TRUE(send);
-  tools_.click(send->x, send->y);
-
-  std::vector<test::RecordedRequest> posts = actions(hub, 1);
+  std::vector<test::RecordedRequest> posts = press_send_current();
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0].request_line, "POST /api/clipboard HTTP/1.1");
   EXPECT_EQ(posts[0].header("Content-Type"), "application/json");
@@ -260,13 +266,7 @@ TEST_F(ListCardsWindow, SendCurrentPostsAMebibyteWhole) {
   const std::string text = test::sample_text(1 << 20);
   XclipOwner owner(display_, "clipboard", text);
   ASSERT_TRUE(owner.ok());
-  LoopbackHttpServer hub;
-  serve_hub(hub, {});
-  std::optional<Point> send = open(hub);
-  ASSERT_TRUE(send);
-  tools_.click(send->x, send->y);
-
-  std::vector<test::RecordedRequest> posts = actions(hub, 1);
+  std::vector<test::RecordedRequest> posts = press_send_current();
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0].request_line, "POST /api/clipboard HTTP/1.1");
   nlohmann::json body = nlohmann::json::parse(posts[0].body, nullptr, false);
@@ -279,10 +279,7 @@ TEST_F(ListCardsWindow, SendCurrentPostsAMebibyteWhole) {
 TEST_F(ListCardsWindow, CopyPutsTheWholeEntryOnTheClipboardToStay) {
   XclipOwner primary(display_, "primary", "only selected");
   ASSERT_TRUE(primary.ok());
-  const struct {
-    const char* what;
-    std::string text;
-  } cases[] = {
+  const test::NamedText cases[] = {
       {"holding U+0000", std::string("before\0after", 12)},
       {"1 MiB", test::sample_text(1 << 20)},
   };

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <thread>
 
 #include "app/x11_link.h"
@@ -94,10 +95,7 @@ TEST_F(X11ClipboardTest, AnOwnerThatDoesNotAnswerKeepsTheClipboard) {
 TEST_F(X11ClipboardTest, WrittenTextIsPastedWholeAndStaysAfterTheCall) {
   XclipOwner primary(display_, "primary", "only selected");
   ASSERT_TRUE(primary.ok());
-  const struct {
-    const char* what;
-    std::string text;
-  } cases[] = {
+  const test::NamedText cases[] = {
       {"short", "from the phone \u2713\n  two"},
       {"holding NUL", "before\0after\0"s},
       {"empty", ""},
@@ -161,6 +159,21 @@ TEST_F(X11ClipboardTest, TextsAbovePieceSizeGoInPieces) {
     EXPECT_EQ(first_answer_type(display_.name()), c.type) << c.size;
     EXPECT_TRUE(paste(display_, "clipboard").out == text) << c.size;
   }
+}
+
+TEST_F(X11ClipboardTest, PiecesStayWithinTheServersRequestLimit) {
+  std::unique_ptr<X11Link> link = X11Link::open(display_.name());
+  ASSERT_TRUE(link);
+  // Above what one request may carry, even with big requests (16 MiB on Xvfb).
+  std::size_t limit = static_cast<std::size_t>(xcb_get_maximum_request_length(link->connection())) * 4;
+  std::string text = test::sample_text(limit + limit / 4);
+  X11Clipboard clipboard(display_.name());
+  clipboard.set_piece_bytes(SIZE_MAX);
+  ASSERT_TRUE(clipboard.write_text(text));
+  EXPECT_EQ(first_answer_type(display_.name()), link->atoms().incr);
+  std::string pasted = paste(display_, "clipboard").out;
+  EXPECT_EQ(pasted.size(), text.size());
+  EXPECT_TRUE(pasted == text);
 }
 
 TEST_F(X11ClipboardTest, AnotherProgramOrTheNextWriteTakesTheClipboard) {

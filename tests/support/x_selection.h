@@ -39,6 +39,12 @@ ToolResult paste(const XvfbDisplay& display, const std::string& selection, const
 std::string paste_until(const XvfbDisplay& display, const std::string& selection, const std::string& text,
                         std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// One case of a table of texts.
+struct NamedText {
+  const char* what;
+  std::string text;
+};
+
 // `size` bytes of well-formed many-line UTF-8 text with non-ASCII characters.
 std::string sample_text(std::size_t size);
 
