@@ -7,7 +7,8 @@ namespace kw {
 
 // The desktop's clipboard selection (the one copy and paste use, never the
 // primary selection), text only. Each call is one whole access: it reaches
-// the clipboard afresh, reads or writes once, and keeps nothing afterwards.
+// the clipboard afresh and reads or writes once; only a written text may be
+// kept, to be handed to other programs until one of them takes the clipboard.
 class SystemClipboard {
  public:
   virtual ~SystemClipboard() = default;

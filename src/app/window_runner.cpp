@@ -16,7 +16,7 @@
 #include "app/embedded_assets.h"
 #include "app/font_book.h"
 #include "app/gl_texture_registry.h"
-#include "app/sdl_clipboard.h"
+#include "app/desktop_clipboard.h"
 
 namespace kw {
 
@@ -165,11 +165,11 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
   FontBook fonts(FontBytes{kw_font_proportional, kw_font_proportional_size},
                  FontBytes{kw_font_monospace, kw_font_monospace_size});
   GlTextureRegistry textures;
-  SdlClipboard clipboard;
+  std::unique_ptr<SystemClipboard> clipboard = make_desktop_clipboard();
   GuiContext gui;
   gui.fonts = &fonts;
   gui.textures = &textures;
-  gui.clipboard = &clipboard;
+  gui.clipboard = clipboard.get();
   gui.repaint = RepaintHandle([repaint_event](std::chrono::milliseconds within) {
     SDL_Event e{};
     e.type = repaint_event;
@@ -251,7 +251,7 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
     app->update(gui);
     ImGui::Render();
 
-    if (gui.clipboard_output && !gui.clipboard_output->empty()) SDL_SetClipboardText(gui.clipboard_output->c_str());
+    if (gui.clipboard_output && !gui.clipboard_output->empty()) clipboard->write_text(*gui.clipboard_output);
     if (gui.next_frame_by) deadline = deadline ? std::min(*deadline, *gui.next_frame_by) : *gui.next_frame_by;
     if (fonts.needs_rebuild() || imgui_wants_another_frame()) {
       // This frame lacks glyphs or sizes, or ImGui is still measuring: draw

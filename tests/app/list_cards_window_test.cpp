@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "app/clipboard_card.h"
@@ -14,6 +15,7 @@
 #include "support/loopback_http_server.h"
 #include "support/program_under_test.h"
 #include "support/window_frames.h"
+#include "support/x_selection.h"
 #include "support/xvfb_display.h"
 
 namespace kw {
@@ -25,6 +27,7 @@ using test::LoopbackHttpServer;
 using test::Reply;
 using test::Screenshot;
 using test::WindowGeometry;
+using test::XclipOwner;
 
 struct Point {
   int x = 0, y = 0;
@@ -152,9 +155,31 @@ class ListCardsWindow : public ::testing::Test {
     return collect();
   }
 
+  // Opens the window on an empty hub, presses "Send current" and returns
+  // what it posted.
+  std::vector<test::RecordedRequest> press_send_current() {
+    hub_ = std::make_unique<LoopbackHttpServer>();
+    serve_hub(*hub_, {});
+    std::optional<Point> send = open(*hub_);
+    if (!send) return {};
+    tools_.click(send->x, send->y);
+    return actions(*hub_, 1);
+  }
+
+  // The toast banner (the only SUCCESS_BG area of an offline window).
+  bool toast_shown(const Screenshot& s) const {
+    return s.count(geometry_.x, geometry_.y, geometry_.x + geometry_.width, geometry_.y + geometry_.height,
+                   SUCCESS_BG.r, SUCCESS_BG.g, SUCCESS_BG.b) > 2000;
+  }
+  bool wait_for_toast(bool shown) {
+    Screenshot shot = tools_.screenshot_until([&](const Screenshot& s) { return toast_shown(s) == shown; }, 15s);
+    return toast_shown(shot) == shown;
+  }
+
   test::XvfbDisplay display_;
   test::X11Tools tools_{display_};
   test::TempDir dir_;
+  std::unique_ptr<LoopbackHttpServer> hub_;
   std::unique_ptr<test::RunningWindow> window_;
   WindowGeometry geometry_;
 };
@@ -162,13 +187,7 @@ class ListCardsWindow : public ::testing::Test {
 TEST_F(ListCardsWindow, SendCurrentPostsTheClipboardSelection) {
   put_on_selection("clipboard", "copied on the desktop \u2713\n  second line");
   put_on_selection("primary", "only selected, never copied");
-  LoopbackHttpServer hub;
-  serve_hub(hub, {});
-  std::optional<Point> send = open(hub);
-  ASSERT_TRUE(send);
-  tools_.click(send->x, send->y);
-
-  std::vector<test::RecordedRequest> posts = actions(hub, 1);
+  std::vector<test::RecordedRequest> posts = press_send_current();
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0].request_line, "POST /api/clipboard HTTP/1.1");
   EXPECT_EQ(posts[0].header("Content-Type"), "application/json");
@@ -197,6 +216,96 @@ TEST_F(ListCardsWindow, CopyFillsTheClipboardSelectionOnly) {
   EXPECT_EQ(text, "from the phone\nline two");
   EXPECT_EQ(selection_text("primary"), "selected elsewhere");
   EXPECT_TRUE(actions(hub, 0).empty());
+}
+
+TEST_F(ListCardsWindow, SendCurrentWithoutClipboardTextPostsNothing) {
+  // Old ways of sharing text, never to be taken for the clipboard.
+  test::set_cut_buffer(display_, "stale cut buffer");
+  XclipOwner primary(display_, "primary", "only selected");
+  ASSERT_TRUE(primary.ok());
+  LoopbackHttpServer hub;
+  serve_hub(hub, {});
+  std::optional<Point> send = open(hub);
+  ASSERT_TRUE(send);
+  const struct {
+    const char* what;
+    std::optional<std::string> bytes;  // nothing: no owner
+    std::string target;
+    bool silent;  // the owner is stopped and answers nothing
+  } cases[] = {
+      {"no owner", std::nullopt, "", false},
+      {"an image only", std::string("\x89PNG\r\n\x1a\n", 8), "image/png", false},
+      {"an owner that does not answer", "still mine", "", true},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<XclipOwner> owner;
+    if (c.bytes) {
+      owner = std::make_unique<XclipOwner>(display_, "clipboard", *c.bytes, c.target);
+      ASSERT_TRUE(owner->ok()) << c.what;
+      if (c.silent) owner->pause();
+    }
+    ASSERT_TRUE(wait_for_toast(false)) << c.what;
+    tools_.click(send->x, send->y);
+    // Away again, so the next click's pointer move is a move.
+    tools_.move_mouse(send->x, send->y + 40);
+    // The toast says the local clipboard is empty: the only toast of the
+    // button that sends nothing.
+    EXPECT_TRUE(wait_for_toast(true)) << c.what;
+    EXPECT_TRUE(actions(hub, 0).empty()) << c.what;
+    if (c.silent) {
+      owner->resume();
+      EXPECT_EQ(test::paste(display_, "clipboard").out, "still mine");
+      EXPECT_TRUE(owner->running());
+    }
+  }
+  EXPECT_EQ(test::paste(display_, "primary").out, "only selected");
+  EXPECT_TRUE(primary.running());
+}
+
+TEST_F(ListCardsWindow, SendCurrentPostsAMebibyteWhole) {
+  const std::string text = test::sample_text(1 << 20);
+  XclipOwner owner(display_, "clipboard", text);
+  ASSERT_TRUE(owner.ok());
+  std::vector<test::RecordedRequest> posts = press_send_current();
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].request_line, "POST /api/clipboard HTTP/1.1");
+  nlohmann::json body = nlohmann::json::parse(posts[0].body, nullptr, false);
+  ASSERT_TRUE(body.is_object());
+  EXPECT_EQ(body["source"], "Desktop");
+  EXPECT_TRUE(body["text"] == text) << body["text"].get<std::string>().size();
+  EXPECT_TRUE(owner.running());
+}
+
+TEST_F(ListCardsWindow, CopyPutsTheWholeEntryOnTheClipboardToStay) {
+  XclipOwner primary(display_, "primary", "only selected");
+  ASSERT_TRUE(primary.ok());
+  const test::NamedText cases[] = {
+      {"holding U+0000", std::string("before\0after", 12)},
+      {"1 MiB", test::sample_text(1 << 20)},
+  };
+  for (const auto& c : cases) {
+    LoopbackHttpServer hub;
+    HubData data;
+    data.clipboard = nlohmann::json{{"text", c.text}, {"source", "Pixel 8"}, {"updatedAt", 0}}.dump();
+    serve_hub(hub, data);
+    std::optional<Point> send = open(hub);
+    ASSERT_TRUE(send) << c.what;
+    HubSnapshot twin;
+    twin.error = kHubUnreachableText;
+    twin.clipboard = {c.text, "Pixel 8", 0};
+    Point offset = offset_from_send_current(twin, kClipboardTitle, kCopyClipboardButton);
+    tools_.click(send->x + offset.x, send->y + offset.y);
+
+    std::string pasted = test::paste_until(display_, "clipboard", c.text);
+    EXPECT_EQ(pasted.size(), c.text.size()) << c.what;
+    EXPECT_TRUE(pasted == c.text) << c.what;
+    // Long after the press, other programs can still paste it.
+    std::this_thread::sleep_for(3s);
+    EXPECT_TRUE(test::paste(display_, "clipboard").out == c.text) << c.what;
+    EXPECT_TRUE(actions(hub, 0).empty()) << c.what;
+    window_.reset();
+  }
+  EXPECT_EQ(test::paste(display_, "primary").out, "only selected");
 }
 
 TEST_F(ListCardsWindow, RevokeAllSendsOneDeletePerDevice) {

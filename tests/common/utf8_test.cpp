@@ -43,5 +43,11 @@ TEST(IsValidUtf8, Table) {
   }
 }
 
+TEST(Latin1ToUtf8, EachByteIsItsCodePoint) {
+  EXPECT_EQ(latin1_to_utf8(""), "");
+  EXPECT_EQ(latin1_to_utf8("plain\0ascii\x7f"s), "plain\0ascii\x7f"s);
+  EXPECT_EQ(latin1_to_utf8("caf\xe9 \xa0\xff\x80"), "caf\u00e9 \u00a0\u00ff\u0080");
+}
+
 }  // namespace
 }  // namespace kw
