@@ -43,8 +43,13 @@ for _ in $(seq 100); do [ -s "$work/hub_url" ] && break; sleep 0.1; done
 hub_url=$(head -1 "$work/hub_url")
 mkdir -p "$work/home"
 
-ticks=$(getconf CLK_TCK)
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# CPU time in ns of each thread (run time from schedstat; the clock-tick
+# totals of /proc/<pid>/stat are too coarse for a window that idles at a few
+# ticks in 30 s). "tid ns" per line, sorted by tid.
+thread_ns() { for t in /proc/$1/task/*; do echo "${t##*/} $(awk '{print $1}' "$t/schedstat")"; done | sort; }
+# cpu_ns BEFORE AFTER: run time between two thread_ns snapshots; a thread
+# that started in between counts whole.
+cpu_ns() { join -a 2 -e 0 -o 0,1.2,2.2 "$1" "$2" | awk '{d += $3 - $2} END {print d}'; }
 status_kb() { awk -v k="$2:" '$1 == k {print $2}' "/proc/$1/status"; }
 
 # start NAME PROGRAM: starts it with the probe; sets $pid.
@@ -75,16 +80,15 @@ first_frame_ms() {
 idle() {
   start "$1" "$2"
   sleep 5  # start-up, first polls
-  local a b
-  a=$(cpu_ticks "$pid")
+  thread_ns "$pid" > "$work/$1.ns0"
   sleep "$idle_seconds"
-  b=$(cpu_ticks "$pid")
+  thread_ns "$pid" > "$work/$1.ns1"
   local peak steady
   peak=$(status_kb "$pid" VmHWM)
   steady=$(status_kb "$pid" VmRSS)
   kill "$pid"; wait "$pid" 2>/dev/null || true
-  awk -v d=$((b - a)) -v t="$ticks" -v s="$idle_seconds" -v p="$peak" -v r="$steady" \
-    'BEGIN { printf "%.3f %d %d\n", 100 * d / t / s, p, r }'
+  awk -v d="$(cpu_ns "$work/$1.ns0" "$work/$1.ns1")" -v s="$idle_seconds" -v p="$peak" -v r="$steady" \
+    'BEGIN { printf "%.3f %d %d\n", 100 * d / 1e9 / s, p, r }'
 }
 
 echo "display $DISPLAY, hub $hub_url, idle ${idle_seconds}s, first frame: median of $starts starts"

@@ -10,13 +10,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <malloc.h>
+#include <memory>
 
 #include "app/draw_data_hash.h"
 #include "app/embedded_assets.h"
 #include "app/font_book.h"
 #include "app/gl_texture_registry.h"
+#include "app/repaint_gate.h"
 #include "app/sdl_clipboard.h"
+#include "common/spawn_thread.h"
 
 namespace kw {
 
@@ -27,6 +31,7 @@ using Clock = std::chrono::steady_clock;
 // Frames drawn after input, so that a press and release that arrive
 // together still make a click, and hovers settle.
 constexpr int kFramesAfterInput = 3;
+
 
 struct GlAttempt {
   int major, minor, profile;
@@ -92,6 +97,34 @@ void set_icon(SDL_Window* window, const std::optional<RgbaImage>& icon) {
   SDL_FreeSurface(surface);
 }
 
+// Builds the first font atlas on its own thread while the window and its GL
+// context are made, the slowest part of start-up. The thread touches only
+// the book and the atlas, and is waited for before ImGui's context exists
+// (ImGui counts allocations in it) and on every way out.
+class FirstAtlasBuild {
+ public:
+  FirstAtlasBuild(FontBook& fonts, ImFontAtlas& atlas) {
+    std::shared_ptr<std::promise<void>> done = std::make_shared<std::promise<void>>();
+    done_ = done->get_future();
+    spawn_detached([&fonts, &atlas, done] {
+      fonts.rebuild_if_needed(atlas);
+      unsigned char* pixels = nullptr;
+      int w = 0, h = 0;
+      atlas.GetTexDataAsRGBA32(&pixels, &w, &h);  // what the renderer uploads
+      done->set_value();
+    });
+  }
+  FirstAtlasBuild(const FirstAtlasBuild&) = delete;
+  FirstAtlasBuild& operator=(const FirstAtlasBuild&) = delete;
+  ~FirstAtlasBuild() { wait(); }
+  void wait() {
+    if (done_.valid()) done_.get();
+  }
+
+ private:
+  std::future<void> done_;
+};
+
 }  // namespace
 
 std::optional<std::string> run_native_window(const std::string& app_name, const WindowOptions& options,
@@ -101,6 +134,11 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.app_id.c_str(), 1);
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // After the setenv calls: FreeType reads the environment.
+  FontBook fonts(FontBytes{kw_font_proportional, kw_font_proportional_size},
+                 FontBytes{kw_font_monospace, kw_font_monospace_size});
+  ImFontAtlas atlas;  // the context below draws with it; when it goes, at the end, nothing draws any more
+  FirstAtlasBuild first_atlas(fonts, atlas);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return sdl_error("cannot open the display");
   if (!on_a_display()) {
     SDL_Quit();
@@ -143,7 +181,8 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
   SDL_GL_SetSwapInterval(1);
   set_icon(window, options.icon);
 
-  ImGui::CreateContext();
+  first_atlas.wait();
+  ImGui::CreateContext(&atlas);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // nothing is kept between runs
   io.LogFilename = nullptr;
@@ -152,23 +191,23 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
   ImGui_ImplOpenGL3_Init(glsl);
 
   const Uint32 repaint_event = SDL_RegisterEvents(1);
-  FontBook fonts(FontBytes{kw_font_proportional, kw_font_proportional_size},
-                 FontBytes{kw_font_monospace, kw_font_monospace_size});
+  auto gate = std::make_shared<RepaintGate>();
   GlTextureRegistry textures;
   SdlClipboard clipboard;
   GuiContext gui;
   gui.fonts = &fonts;
   gui.textures = &textures;
   gui.clipboard = &clipboard;
-  gui.repaint = RepaintHandle([repaint_event](std::chrono::milliseconds within) {
+  gui.repaint = RepaintHandle([gate, repaint_event](std::chrono::milliseconds within) {
+    auto delay = std::chrono::milliseconds(std::clamp<long long>(within.count(), 0, 1 << 30));
+    if (!gate->request(Clock::now() + delay)) return;  // on schedule anyway
     SDL_Event e{};
     e.type = repaint_event;
-    e.user.code = static_cast<Sint32>(std::clamp<long long>(within.count(), 0, 1 << 30));
     SDL_PushEvent(&e);  // thread-safe; a full queue drops it, and the 2 s frame follows anyway
   });
 
   std::unique_ptr<WindowApp> app = create_app(gui);
-  // The first atlas is built before the renderer makes its font texture.
+  // Before the renderer makes its font texture (the app may have asked for more).
   fonts.rebuild_if_needed(*io.Fonts);
 
   bool draw_now = true;
@@ -188,19 +227,16 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
       draw_now = true;
     }
     if (is_input(e)) extra_frames = kFramesAfterInput;
-    if (e.type == repaint_event) {
-      if (e.user.code <= 0) {
-        draw_now = true;
-      } else {
-        auto at = Clock::now() + std::chrono::milliseconds(e.user.code);
-        if (!deadline || at < *deadline) deadline = at;
-      }
-    }
+    // A repaint event only wakes the loop; what was asked for is in the gate.
+  };
+  const auto take_requests = [&] {
+    if (auto by = gate->wake(); by && (!deadline || *by < *deadline)) deadline = by;
   };
 
   while (running) {
+    take_requests();
     bool due = draw_now || extra_frames > 0 || (deadline && Clock::now() >= *deadline);
-    if (!due) {
+    if (!due && gate->sleep_until(deadline)) {
       int timeout = -1;
       if (deadline) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
@@ -208,6 +244,7 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
       }
       SDL_Event e;
       if (timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout)) handle(e);
+      take_requests();
     }
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
