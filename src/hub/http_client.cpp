@@ -43,12 +43,6 @@ struct Target {
 std::optional<Target> target_of(CURLU* url) {
   auto user = url_part(url, CURLUPART_USER);
   auto password = url_part(url, CURLUPART_PASSWORD);
-  if (!user && !password) {
-    // The common case: nothing to take out.
-    auto text = url_part(url, CURLUPART_URL);
-    if (!text) return std::nullopt;
-    return Target{*text, std::nullopt};
-  }
   UrlPtr bare(curl_url_dup(url));
   if (!bare) return std::nullopt;
   curl_url_set(bare.get(), CURLUPART_USER, nullptr, 0);
