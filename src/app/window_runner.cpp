@@ -5,24 +5,21 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <future>
 #include <malloc.h>
 #include <memory>
 
 #include "app/draw_data_hash.h"
 #include "app/embedded_assets.h"
 #include "app/font_book.h"
-#include "app/gl_texture_registry.h"
 #include "app/frame_scheduler.h"
+#include "app/gl_texture_registry.h"
 #include "app/layout_watch.h"
 #include "app/repaint_gate.h"
 #include "app/sdl_clipboard.h"
-#include "common/spawn_thread.h"
 
 namespace kw {
 
@@ -83,34 +80,6 @@ void set_icon(SDL_Window* window, const std::optional<RgbaImage>& icon) {
   SDL_FreeSurface(surface);
 }
 
-// Builds the first font atlas on its own thread while the window and its GL
-// context are made, the slowest part of start-up. The thread touches only
-// the book and the atlas, and is waited for before ImGui's context exists
-// (ImGui counts allocations in it) and on every way out.
-class FirstAtlasBuild {
- public:
-  FirstAtlasBuild(FontBook& fonts, ImFontAtlas& atlas) {
-    std::shared_ptr<std::promise<void>> done = std::make_shared<std::promise<void>>();
-    done_ = done->get_future();
-    spawn_detached([&fonts, &atlas, done] {
-      fonts.rebuild_if_needed(atlas);
-      unsigned char* pixels = nullptr;
-      int w = 0, h = 0;
-      atlas.GetTexDataAsRGBA32(&pixels, &w, &h);  // what the renderer uploads
-      done->set_value();
-    });
-  }
-  FirstAtlasBuild(const FirstAtlasBuild&) = delete;
-  FirstAtlasBuild& operator=(const FirstAtlasBuild&) = delete;
-  ~FirstAtlasBuild() { wait(); }
-  void wait() {
-    if (done_.valid()) done_.get();
-  }
-
- private:
-  std::future<void> done_;
-};
-
 // Brings the font texture up to date with the book: rebuilt and uploaded
 // when fonts or characters were asked for. Once uploaded, the atlas pixels
 // are not needed in memory.
@@ -135,11 +104,6 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.app_id.c_str(), 1);
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  // After the setenv calls: FreeType reads the environment.
-  FontBook fonts(FontBytes{kw_font_proportional, kw_font_proportional_size},
-                 FontBytes{kw_font_monospace, kw_font_monospace_size});
-  ImFontAtlas atlas;  // the context below draws with it; when it goes, at the end, nothing draws any more
-  FirstAtlasBuild first_atlas(fonts, atlas);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return sdl_error("cannot open the display");
   if (!on_a_display()) {
     SDL_Quit();
@@ -182,8 +146,7 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
   SDL_GL_SetSwapInterval(1);
   set_icon(window, options.icon);
 
-  first_atlas.wait();
-  ImGui::CreateContext(&atlas);
+  ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // nothing is kept between runs
   io.LogFilename = nullptr;
@@ -192,6 +155,8 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
   ImGui_ImplOpenGL3_Init(glsl);
 
   const Uint32 repaint_event = SDL_RegisterEvents(1);
+  FontBook fonts(FontBytes{kw_font_proportional, kw_font_proportional_size},
+                 FontBytes{kw_font_monospace, kw_font_monospace_size});
   auto gate = std::make_shared<RepaintGate>();
   GlTextureRegistry textures;
   SdlClipboard clipboard;
