@@ -1,31 +1,156 @@
-// A loopback hub for window_bench.sh: serves a small hub (or, with "large",
-// the large snapshot) and prints its base URL, until it is killed.
+// A loopback hub for window_bench.sh, serving one of the states a user
+// leaves the window in, until it is killed. Prints the hub's base URL, then
+// the port of a loopback LocalSend bridge (0 when the state has none).
+//
+//   bench_hub [small|large|clipboard|chinese|prompt|inbox|changing]
+//
+//   small      a pairing only
+//   large      200 sessions, 500 trusted devices, 10,000 files
+//   clipboard  a pairing, one session and a clipboard text: the clipboard's
+//              text box lies below the 960-point window
+//   chinese    a pairing and 12 notifications in Chinese
+//   prompt     a pairing, and a bridge that only probes and sees two
+//              devices: the enable-receiving prompt opens
+//   inbox      a pairing and 30 sessions
+//   changing   new data on every poll: a new pairing link, sessions,
+//              clipboard text, and notifications bringing new CJK characters
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "bench_snapshot.h"
 #include "support/loopback_http_server.h"
 
-int main(int argc, char** argv) {
-  bool large = argc > 1 && std::strcmp(argv[1], "large") == 0;
-  kw::HubSnapshot snapshot;
-  if (large) {
-    snapshot = kw::bench::large_snapshot();
-  } else {
-    snapshot.pairing = kw::Pairing{"Bench desk", "linux", "482913", "kestorwillow://pair?code=482913", "/tmp"};
+namespace {
+
+using kw::HubSnapshot;
+using kw::test::LoopbackHttpServer;
+using kw::test::Reply;
+
+kw::Pairing bench_pairing(const std::string& code) {
+  return kw::Pairing{"Bench desk", "linux", code, "kestorwillow://pair?host=127.0.0.1&port=5134&code=" + code,
+                     "/home/bench/Downloads"};
+}
+
+kw::Session bench_session(int i, int files) {
+  kw::Session s;
+  s.sessionId = "session-" + std::to_string(i);
+  s.sender = "Phone " + std::to_string(i);
+  for (int f = 0; f < files; ++f) {
+    s.files.push_back(kw::FileMeta{"IMG_" + std::to_string(1000 + i * 10 + f) + ".jpg",
+                                   static_cast<std::uint64_t>(1000000 + f * 12345), std::nullopt});
+    s.totalSize += s.files.back().size;
   }
-  kw::bench::HubBodies bodies = kw::bench::hub_bodies(snapshot);
-  using kw::test::Reply;
-  kw::test::LoopbackHttpServer hub;
-  hub.on("/api/pairing", Reply::json(200, bodies.pairing));
-  hub.on("/api/sessions", Reply::json(200, bodies.sessions));
-  hub.on("/api/trusted", Reply::json(200, bodies.trusted));
-  hub.on("/api/notifications", Reply::json(200, bodies.notifications));
-  hub.on("/api/clipboard", Reply::json(200, bodies.clipboard));
-  hub.on("/api/files", Reply::json(200, bodies.files));
-  std::printf("%s\n", hub.base_url().c_str());
+  return s;
+}
+
+std::string utf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+const char* const kChineseLines[] = {
+    "今晚八点在老地方见", "文件已经发送到你的电脑", "请查看附件中的照片",
+    "明天的会议改到下午三点", "快递已放在门口", "记得带上充电器",
+};
+
+HubSnapshot fixed_state(const std::string& name) {
+  HubSnapshot s;
+  if (name == "large") return kw::bench::large_snapshot();
+  s.pairing = bench_pairing("482913");
+  if (name == "clipboard") {
+    s.sessions.push_back(bench_session(1, 2));
+    s.clipboard = kw::ClipboardEntry{"Shared text from the phone\nwith a second line", "Phone 1", 1700000000000ull};
+  } else if (name == "chinese") {
+    for (int i = 0; i < 12; ++i) {
+      s.notifications.push_back(kw::NotificationView{"微信", "张伟 " + std::to_string(i), kChineseLines[i % 6]});
+    }
+  } else if (name == "inbox") {
+    for (int i = 0; i < 30; ++i) s.sessions.push_back(bench_session(i, 1 + i % 3));
+  }
+  return s;
+}
+
+// Generation `g` of the changing hub: everything differs from g - 1, and
+// its notifications carry 24 CJK characters not sent before.
+HubSnapshot changing_state(unsigned g) {
+  HubSnapshot s;
+  char code[8];
+  std::snprintf(code, sizeof code, "%06u", (g * 7919u) % 1000000u);
+  s.pairing = bench_pairing(code);
+  for (unsigned i = 0; i < 1 + g % 4; ++i) s.sessions.push_back(bench_session(static_cast<int>(g * 4 + i), 2));
+  s.clipboard = kw::ClipboardEntry{"Clipboard text number " + std::to_string(g), "Phone 1",
+                                   1700000000000ull + g * 2000ull};
+  for (unsigned n = 0; n < 3; ++n) {
+    std::string text;
+    for (unsigned k = 0; k < 8; ++k) text += utf8(0x4E00 + (g * 24 + n * 8 + k) % 20000);
+    s.notifications.push_back(kw::NotificationView{"Messages", "Message " + std::to_string(g), text});
+  }
+  return s;
+}
+
+void serve(LoopbackHttpServer& hub, const HubSnapshot& s) {
+  kw::bench::HubBodies b = kw::bench::hub_bodies(s);
+  hub.on("/api/pairing", Reply::json(200, b.pairing));
+  hub.on("/api/sessions", Reply::json(200, b.sessions));
+  hub.on("/api/trusted", Reply::json(200, b.trusted));
+  hub.on("/api/notifications", Reply::json(200, b.notifications));
+  hub.on("/api/clipboard", Reply::json(200, b.clipboard));
+  hub.on("/api/files", Reply::json(200, b.files));
+}
+
+// Each endpoint answers from the generation of the moment: a new one every
+// second, so every poll (2 s apart) finds everything new.
+void serve_changing(LoopbackHttpServer& hub) {
+  const auto start = std::chrono::steady_clock::now();
+  auto bodies = [start] {
+    auto g = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    return kw::bench::hub_bodies(changing_state(static_cast<unsigned>(g)));
+  };
+  using Body = std::string kw::bench::HubBodies::*;
+  const std::pair<const char*, Body> routes[] = {
+      {"/api/pairing", &kw::bench::HubBodies::pairing},
+      {"/api/sessions", &kw::bench::HubBodies::sessions},
+      {"/api/trusted", &kw::bench::HubBodies::trusted},
+      {"/api/notifications", &kw::bench::HubBodies::notifications},
+      {"/api/clipboard", &kw::bench::HubBodies::clipboard},
+      {"/api/files", &kw::bench::HubBodies::files},
+  };
+  for (const auto& [path, body] : routes) {
+    hub.on(path, [bodies, body](const kw::test::RecordedRequest&) { return Reply::json(200, bodies().*body); });
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string state = argc > 1 ? argv[1] : "small";
+  LoopbackHttpServer hub;
+  std::unique_ptr<LoopbackHttpServer> bridge;
+  if (state == "changing") {
+    serve_changing(hub);
+  } else {
+    serve(hub, fixed_state(state));
+  }
+  if (state == "prompt") {
+    bridge = std::make_unique<LoopbackHttpServer>();
+    bridge->on("/admin/status", Reply::json(200, R"({"mode":"probe","peers":[{},{}],"autoAccept":false})"));
+  }
+  std::printf("%s\n%d\n", hub.base_url().c_str(), bridge ? static_cast<int>(bridge->port()) : 0);
   std::fflush(stdout);
   for (;;) pause();
 }

@@ -1,16 +1,35 @@
 #!/usr/bin/env bash
-# The window's performance under Xvfb against a loopback hub, beside an empty
-# SDL2 + OpenGL window measured in the same run: idle CPU over 30 s, peak and
-# steady RSS, time from start to the first frame shown; then the CPU time of
-# one frame with a large snapshot (frame_bench, no display).
+# The window's performance under Xvfb against a loopback hub (bench_hub),
+# beside an empty SDL2 + OpenGL window measured in the same run.
+#
+# 1. Idle, in the states a user leaves the window in, each measured right
+#    after the empty window: CPU over $KW_BENCH_IDLE_SECONDS (30) after 5 s
+#    of start-up, peak and steady RSS. Goals: CPU at most 2x the empty
+#    window's, steady RSS at most the empty window's + 40 MB.
+#      clipboard  the clipboard's text box scrolled out of view (a pairing
+#                 and one session push the card below the 960-point window)
+#      chinese    Chinese notifications
+#      prompt     the enable-receiving prompt open
+#      inbox      30 sessions
+# 2. A hub whose data changes on every poll, over $KW_BENCH_CHANGING_SECONDS
+#    (180): CPU, RSS sampled every 10 s. Goals: at most 5 % of a core, RSS
+#    flat after the first minute (it grows by at most 2 MB from then on).
+# 3. Time from start to the first frame shown, median of $KW_BENCH_STARTS (5).
+# 4. The CPU time of one frame with a large snapshot (frame_bench, no display).
 #
 #   bash bench/window_bench.sh [build dir]     (default: build-test, built by scripts/test.sh)
+#
+# KW_BENCH_APP=<program> measures another build of the window (for example
+# the one before a change) with this build's helpers. KW_BENCH_ONLY="clipboard
+# changing" runs only those parts (state names, "changing", "start", "frame").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-test}
 idle_seconds=${KW_BENCH_IDLE_SECONDS:-30}
+changing_seconds=${KW_BENCH_CHANGING_SECONDS:-180}
 starts=${KW_BENCH_STARTS:-5}
-app="$build/src/kestorwillow"
+only=${KW_BENCH_ONLY:-"clipboard chinese prompt inbox changing start frame"}
+app="${KW_BENCH_APP:-$build/src/kestorwillow}"
 empty="$build/bench/empty_sdl_window"
 probe="$(realpath "$build/bench/libfirst_swap_probe.so")"
 hub_bin="$build/bench/bench_hub"
@@ -18,6 +37,7 @@ frame_bench="$build/bench/frame_bench"
 for f in "$app" "$empty" "$probe" "$hub_bin" "$frame_bench"; do
   [ -e "$f" ] || { echo "missing $f: build with -DKW_BUILD_BENCH=ON (bash scripts/test.sh)" >&2; exit 1; }
 done
+wanted() { [[ " $only " == *" $1 "* ]]; }
 
 work=$(mktemp -d)
 pids=()
@@ -37,26 +57,62 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(tr -d '\n ' < "$work/display")"
 unset WAYLAND_DISPLAY
 
-"$hub_bin" > "$work/hub_url" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/hub_url" ] && break; sleep 0.1; done
-hub_url=$(head -1 "$work/hub_url")
-mkdir -p "$work/home"
+# hub STATE: (re)starts bench_hub in that state; sets $hub_url and $ls_port
+# (the bridge's port, or 1 where nothing listens: no bridge).
+hub_pid=""
+hub() {
+  if [ -n "$hub_pid" ]; then kill "$hub_pid" 2>/dev/null || true; wait "$hub_pid" 2>/dev/null || true; fi
+  rm -f "$work/hub_url"
+  "$hub_bin" "$1" > "$work/hub_url" &
+  hub_pid=$!
+  pids+=($hub_pid)
+  for _ in $(seq 100); do [ "$(wc -l < "$work/hub_url")" -ge 2 ] && break; sleep 0.1; done
+  hub_url=$(sed -n 1p "$work/hub_url")
+  ls_port=$(sed -n 2p "$work/hub_url")
+  [ "$ls_port" != 0 ] || ls_port=1
+}
 
-ticks=$(getconf CLK_TCK)
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# CPU time in ns of each thread (run time from schedstat; the clock-tick
+# totals of /proc/<pid>/stat are too coarse for a window that idles at a few
+# ticks in 30 s). "tid ns" per line, sorted by tid.
+thread_ns() { for t in /proc/$1/task/*; do echo "${t##*/} $(awk '{print $1}' "$t/schedstat" 2>/dev/null || echo 0)"; done | sort; }
+# cpu_ns BEFORE AFTER [TID]: run time between two thread_ns snapshots, of
+# all threads or of thread TID; a thread that started in between counts
+# whole (one that ended is not counted).
+cpu_ns() { join -a 2 -e 0 -o 0,1.2,2.2 "$1" "$2" | awk -v t="${3:-}" 't == "" || $1 == t {d += $3 - $2} END {print d + 0}'; }
 status_kb() { awk -v k="$2:" '$1 == k {print $2}' "/proc/$1/status"; }
 
-# start NAME PROGRAM: starts it with the probe; sets $pid.
+# start NAME PROGRAM: starts it with the probe and a fresh home (so the
+# prompt's state file is absent); sets $pid.
 start() {
   rm -f "$work/$1.t0" "$work/$1.swap"
+  rm -rf "$work/home"
+  mkdir -p "$work/home"
   (
     date +%s%N > "$work/$1.t0"
     exec env LD_PRELOAD="$probe" KW_FIRST_SWAP_FILE="$work/$1.swap" \
-      KESTORWILLOW_URL="$hub_url" KESTORWILLOW_LS_PORT=1 HOME="$work/home" \
+      KESTORWILLOW_URL="$hub_url" KESTORWILLOW_LS_PORT="$ls_port" HOME="$work/home" \
       XDG_CONFIG_HOME="$work/home/config" "$2"
   ) &
   pid=$!
+}
+stop() { kill "$pid"; wait "$pid" 2>/dev/null || true; }
+
+# idle NAME PROGRAM: prints "cpu_percent gui_thread_cpu_percent peak_kb
+# steady_kb"; the GUI thread is the main one.
+idle() {
+  start "$1" "$2"
+  sleep 5  # start-up, first polls
+  thread_ns "$pid" > "$work/$1.ns0"
+  sleep "$idle_seconds"
+  thread_ns "$pid" > "$work/$1.ns1"
+  local peak steady
+  peak=$(status_kb "$pid" VmHWM)
+  steady=$(status_kb "$pid" VmRSS)
+  stop
+  awk -v d="$(cpu_ns "$work/$1.ns0" "$work/$1.ns1")" -v g="$(cpu_ns "$work/$1.ns0" "$work/$1.ns1" "$pid")" \
+    -v s="$idle_seconds" -v p="$peak" -v r="$steady" \
+    'BEGIN { printf "%.3f %.3f %d %d\n", 100 * d / 1e9 / s, 100 * g / 1e9 / s, p, r }'
 }
 
 # first_frame_ms NAME PROGRAM: median of $starts starts.
@@ -65,33 +121,12 @@ first_frame_ms() {
   for _ in $(seq "$starts"); do
     start "$1" "$2"
     for _ in $(seq 200); do [ -s "$work/$1.swap" ] && break; sleep 0.05; done
-    kill "$pid"; wait "$pid" 2>/dev/null || true
+    stop
     times+=($(( ($(cat "$work/$1.swap") - $(cat "$work/$1.t0")) / 1000000 )))
   done
   printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (starts + 1) / 2 ))p"
 }
 
-# idle NAME PROGRAM: prints "cpu_percent peak_kb steady_kb".
-idle() {
-  start "$1" "$2"
-  sleep 5  # start-up, first polls
-  local a b
-  a=$(cpu_ticks "$pid")
-  sleep "$idle_seconds"
-  b=$(cpu_ticks "$pid")
-  local peak steady
-  peak=$(status_kb "$pid" VmHWM)
-  steady=$(status_kb "$pid" VmRSS)
-  kill "$pid"; wait "$pid" 2>/dev/null || true
-  awk -v d=$((b - a)) -v t="$ticks" -v s="$idle_seconds" -v p="$peak" -v r="$steady" \
-    'BEGIN { printf "%.3f %d %d\n", 100 * d / t / s, p, r }'
-}
-
-echo "display $DISPLAY, hub $hub_url, idle ${idle_seconds}s, first frame: median of $starts starts"
-read -r e_cpu e_peak e_rss < <(idle empty "$empty")
-read -r k_cpu k_peak k_rss < <(idle window "$app")
-e_ff=$(first_frame_ms empty "$empty")
-k_ff=$(first_frame_ms window "$app")
 
 cjk="no"
 for f in /usr/share/fonts/google-noto-sans-cjk-ttc/NotoSansCJK-Regular.ttc \
@@ -100,15 +135,70 @@ for f in /usr/share/fonts/google-noto-sans-cjk-ttc/NotoSansCJK-Regular.ttc \
          /usr/share/fonts/noto-cjk/NotoSansCJK-Regular.ttc; do
   [ -f "$f" ] && { cjk="yes ($f)"; break; }
 done
-
-printf '\n%-28s %14s %14s %14s\n' "" "empty window" "KestorWillow" "difference"
-printf '%-28s %13s%% %13s%% %14s\n' "idle CPU (${idle_seconds} s)" "$e_cpu" "$k_cpu" \
-  "$(awk -v a="$e_cpu" -v b="$k_cpu" 'BEGIN { printf "%+.3f pts", b - a }')"
-printf '%-28s %11d MB %11d MB %+11d MB\n' "peak RSS" $((e_peak / 1024)) $((k_peak / 1024)) $(((k_peak - e_peak) / 1024))
-printf '%-28s %11d MB %11d MB %+11d MB\n' "steady RSS" $((e_rss / 1024)) $((k_rss / 1024)) $(((k_rss - e_rss) / 1024))
-printf '%-28s %11d ms %11d ms %13s\n' "start to first frame" "$e_ff" "$k_ff" \
-  "$(awk -v a="$e_ff" -v b="$k_ff" 'BEGIN { printf "x%.2f", (a > 0 ? b / a : 0) }')"
+echo "display $DISPLAY, window $app, idle ${idle_seconds} s, changing hub ${changing_seconds} s"
 echo "CJK fallback font installed: $cjk"
-echo
-echo "One frame with 200 sessions, 500 trusted devices, 10,000 files (no display):"
-"$frame_bench" --benchmark_min_time=2 2>/dev/null | grep -E '^BM_|^Benchmark|^-'
+
+states=()
+for s in clipboard chinese prompt inbox; do wanted "$s" && states+=("$s"); done
+if [ ${#states[@]} -gt 0 ]; then
+  echo
+  echo "Idle, each state beside the empty window measured just before it. CPU in % of one core:"
+  echo "the empty window (all threads), the window (all threads; its GUI thread alone; its workers,"
+  echo "which poll the hub and the bridge over fresh loopback connections), and the ratios to the empty window."
+  printf '%-10s %8s %8s %8s %8s %7s %5s %7s %5s | %9s %7s %8s %5s\n' state empty window "GUI" workers \
+    ratio "<=2x" "GUI" "<=2x" "empty RSS" RSS "peak RSS" "<=+40"
+  for s in "${states[@]}"; do
+    hub "$s"
+    read -r e_cpu _ _ e_rss < <(idle empty "$empty")
+    read -r k_cpu k_gui k_peak k_rss < <(idle window "$app")
+    awk -v s="$s" -v ec="$e_cpu" -v kc="$k_cpu" -v kg="$k_gui" -v er="$e_rss" -v kr="$k_rss" -v kp="$k_peak" 'BEGIN {
+      r = ec > 0 ? kc / ec : 0; rg = ec > 0 ? kg / ec : 0
+      printf "%-10s %7.3f%% %7.3f%% %7.3f%% %7.3f%% %6.1fx %5s %6.1fx %5s | %6d MB %4d MB %5d MB %5s\n", s, ec, kc, kg,
+        kc - kg, r, (r <= 2 ? "ok" : "MISS"), rg, (rg <= 2 ? "ok" : "MISS"),
+        er / 1024, kr / 1024, kp / 1024, (kr - er <= 40 * 1024 ? "ok" : "MISS") }'
+  done
+fi
+
+if wanted changing; then
+  echo
+  echo "A hub whose data changes on every poll, ${changing_seconds} s (RSS every 10 s):"
+  hub changing
+  start window "$app"
+  sleep 5
+  thread_ns "$pid" > "$work/changing.ns0"
+  rss=()
+  for _ in $(seq $((changing_seconds / 10))); do
+    sleep 10
+    rss+=("$(status_kb "$pid" VmRSS)")
+  done
+  thread_ns "$pid" > "$work/changing.ns1"
+  peak=$(status_kb "$pid" VmHWM)
+  stop
+  read -r cpu gui < <(awk -v d="$(cpu_ns "$work/changing.ns0" "$work/changing.ns1")" \
+    -v g="$(cpu_ns "$work/changing.ns0" "$work/changing.ns1" "$pid")" -v s="$((changing_seconds / 10 * 10))" \
+    'BEGIN { printf "%.2f %.2f\n", 100 * d / 1e9 / s, 100 * g / 1e9 / s }')
+  printf '%s\n' "${rss[@]}" | awk -v cpu="$cpu" -v gui="$gui" -v peak="$peak" '
+    { r[NR] = $1 }
+    END {
+      line = "RSS MB:"; for (i = 1; i <= NR; i++) line = line sprintf(" %d", r[i] / 1024); print line
+      at = NR >= 6 ? 6 : NR  # the sample at 65 s (5 s start-up, then every 10 s)
+      max = r[at]; for (i = at; i <= NR; i++) if (r[i] > max) max = r[i]
+      growth = (max - r[at]) / 1024
+      printf "CPU %.2f%% of a core (<= 5 %%: %s), of it the GUI thread %.2f%%\n", cpu, (cpu <= 5 ? "ok" : "MISSED"), gui
+      printf "RSS after the first minute %d MB, then +%.1f MB at most (<= 2 MB: %s); peak %d MB\n",
+        r[at] / 1024, growth, (growth <= 2 ? "ok" : "MISSED"), peak / 1024 }'
+fi
+
+if wanted start; then
+  hub small
+  e_ff=$(first_frame_ms empty "$empty")
+  k_ff=$(first_frame_ms window "$app")
+  echo
+  printf 'Start to first frame (median of %d): empty window %d ms, window %d ms\n' "$starts" "$e_ff" "$k_ff"
+fi
+
+if wanted frame; then
+  echo
+  echo "One frame with 200 sessions, 500 trusted devices, 10,000 files (no display):"
+  "$frame_bench" --benchmark_min_time=2 2>/dev/null | grep -E '^BM_|^Benchmark|^-'
+fi

@@ -5,28 +5,27 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <malloc.h>
+#include <memory>
 
 #include "app/draw_data_hash.h"
 #include "app/embedded_assets.h"
 #include "app/font_book.h"
+#include "app/frame_scheduler.h"
 #include "app/gl_texture_registry.h"
 #include "app/desktop_clipboard.h"
+#include "app/layout_watch.h"
+#include "app/repaint_gate.h"
 
 namespace kw {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Frames drawn after input, so that a press and release that arrive
-// together still make a click, and hovers settle.
-constexpr int kFramesAfterInput = 3;
 
 struct GlAttempt {
   int major, minor, profile;
@@ -60,17 +59,6 @@ bool is_input(const SDL_Event& e) {
   }
 }
 
-// A window that ImGui hides for a frame while it measures it needs one more.
-bool imgui_wants_another_frame() {
-  ImGuiContext& g = *ImGui::GetCurrentContext();
-  for (ImGuiWindow* window : g.Windows) {
-    if (window->Active && (window->HiddenFramesCanSkipItems > 0 || window->HiddenFramesCannotSkipItems > 0)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // Without X11 or Wayland, SDL falls back to drawing off screen, where no one
 // would see the window; that counts as no display unless asked for.
 bool on_a_display() {
@@ -99,6 +87,21 @@ void set_icon(SDL_Window* window, const std::optional<RgbaImage>& icon) {
   if (surface == nullptr) return;
   SDL_SetWindowIcon(window, surface);
   SDL_FreeSurface(surface);
+}
+
+// Brings the font texture up to date with the book: rebuilt and uploaded
+// when fonts or characters were asked for. Once uploaded, the atlas pixels
+// are not needed in memory.
+void upload_font_atlas(FontBook& fonts, ImGuiIO& io) {
+  if (fonts.rebuild_if_needed(*io.Fonts)) {
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+  }
+  ImGui_ImplOpenGL3_NewFrame();  // makes the GL objects, the font texture too, the first time
+  if (io.Fonts->TexPixelsAlpha8 != nullptr || io.Fonts->TexPixelsRGBA32 != nullptr) {
+    io.Fonts->ClearTexData();
+    malloc_trim(0);
+  }
 }
 
 }  // namespace
@@ -164,27 +167,27 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
   const Uint32 repaint_event = SDL_RegisterEvents(1);
   FontBook fonts(FontBytes{kw_font_proportional, kw_font_proportional_size},
                  FontBytes{kw_font_monospace, kw_font_monospace_size});
+  auto gate = std::make_shared<RepaintGate>();
   GlTextureRegistry textures;
   std::unique_ptr<SystemClipboard> clipboard = make_desktop_clipboard();
   GuiContext gui;
   gui.fonts = &fonts;
   gui.textures = &textures;
   gui.clipboard = clipboard.get();
-  gui.repaint = RepaintHandle([repaint_event](std::chrono::milliseconds within) {
+  gui.repaint = RepaintHandle([gate, repaint_event](std::chrono::milliseconds within) {
+    auto delay = std::chrono::milliseconds(std::clamp<long long>(within.count(), 0, 1 << 30));
+    if (!gate->request(Clock::now() + delay)) return;  // on schedule anyway
     SDL_Event e{};
     e.type = repaint_event;
-    e.user.code = static_cast<Sint32>(std::clamp<long long>(within.count(), 0, 1 << 30));
     SDL_PushEvent(&e);  // thread-safe; a full queue drops it, and the 2 s frame follows anyway
   });
 
   std::unique_ptr<WindowApp> app = create_app(gui);
-  // The first atlas is built before the renderer makes its font texture.
+  // Before the renderer makes its font texture (the app may have asked for more).
   fonts.rebuild_if_needed(*io.Fonts);
 
-  bool draw_now = true;
-  bool exposed = true;
-  int extra_frames = 0;
-  std::optional<Clock::time_point> deadline;
+  FrameScheduler scheduler;
+  LayoutWatch layout;
   std::optional<std::uint64_t> shown;
   bool running = true;
   bool trim_after_first_frame = false;
@@ -194,75 +197,49 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
     if (e.type == SDL_QUIT) running = false;
     if (e.type == SDL_WINDOWEVENT) {
       if (e.window.event == SDL_WINDOWEVENT_CLOSE && e.window.windowID == SDL_GetWindowID(window)) running = false;
-      exposed = true;
-      draw_now = true;
+      scheduler.exposed();
     }
-    if (is_input(e)) extra_frames = kFramesAfterInput;
-    if (e.type == repaint_event) {
-      if (e.user.code <= 0) {
-        draw_now = true;
-      } else {
-        auto at = Clock::now() + std::chrono::milliseconds(e.user.code);
-        if (!deadline || at < *deadline) deadline = at;
-      }
-    }
+    if (is_input(e)) scheduler.input();
+    // A repaint event only wakes the loop; what was asked for is in the gate.
   };
-
-  while (running) {
-    bool due = draw_now || extra_frames > 0 || (deadline && Clock::now() >= *deadline);
-    if (!due) {
-      int timeout = -1;
-      if (deadline) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-        timeout = static_cast<int>(std::clamp<long long>(left + 1, 0, 1 << 30));
-      }
-      SDL_Event e;
-      if (timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout)) handle(e);
-    }
+  const auto take_requests = [&] {
+    if (auto by = gate->wake()) scheduler.frame_wanted_by(*by);
+  };
+  // Sleeps until an event, unless a frame is due or a request noted in the
+  // gate falls before the wake-up time.
+  const auto wait_for_work = [&] {
+    take_requests();
+    if (scheduler.due(Clock::now()) || !gate->sleep_until(scheduler.wake_at())) return;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) handle(e);
-    if (!running) break;
-    due = draw_now || extra_frames > 0 || (deadline && Clock::now() >= *deadline);
-    if (!due) continue;
-
+    int timeout = scheduler.wait_ms(Clock::now());
+    if (timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout)) handle(e);
+  };
+  // Runs one frame; shows it unless it draws what is on screen already.
+  const auto draw_frame = [&] {
     if (trim_after_first_frame) {
       // Start-up (font building, shader compiling) leaves freed memory behind.
       malloc_trim(0);
       trim_after_first_frame = false;
     }
-    draw_now = false;
-    if (extra_frames > 0) --extra_frames;
-    deadline.reset();
+    scheduler.start_frame();
     gui.next_frame_by.reset();
     gui.clipboard_output.reset();
 
-    if (fonts.rebuild_if_needed(*io.Fonts)) {
-      ImGui_ImplOpenGL3_DestroyFontsTexture();
-      ImGui_ImplOpenGL3_CreateFontsTexture();
-    }
-    ImGui_ImplOpenGL3_NewFrame();
-    // Once uploaded, the atlas pixels are not needed in memory.
-    if (io.Fonts->TexPixelsAlpha8 != nullptr || io.Fonts->TexPixelsRGBA32 != nullptr) {
-      io.Fonts->ClearTexData();
-      malloc_trim(0);
-    }
+    upload_font_atlas(fonts, io);
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     app->update(gui);
     ImGui::Render();
 
     if (gui.clipboard_output && !gui.clipboard_output->empty()) clipboard->write_text(*gui.clipboard_output);
-    if (gui.next_frame_by) deadline = deadline ? std::min(*deadline, *gui.next_frame_by) : *gui.next_frame_by;
-    if (fonts.needs_rebuild() || imgui_wants_another_frame()) {
-      // This frame lacks glyphs or sizes, or ImGui is still measuring: draw
-      // the next one at once and show that instead.
-      draw_now = true;
-      if (fonts.needs_rebuild()) continue;
-    }
+    // A frame that lacks glyphs or sizes is drawn again at once, and that one shown.
+    const bool incomplete = fonts.needs_rebuild();
+    scheduler.end_frame({gui.next_frame_by, incomplete, layout.moved(*ImGui::GetCurrentContext())});
+    if (incomplete) return;
 
     ImDrawData* data = ImGui::GetDrawData();
     std::uint64_t digest = draw_data_hash(*data);
-    if (!exposed && shown && *shown == digest) continue;
+    if (!scheduler.must_show() && shown && *shown == digest) return;
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
     glViewport(0, 0, w, h);
@@ -272,7 +249,16 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
     SDL_GL_SwapWindow(window);
     if (!shown) trim_after_first_frame = true;
     shown = digest;
-    exposed = false;
+    scheduler.shown();
+  };
+
+  while (running) {
+    wait_for_work();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+    if (!running) break;
+    take_requests();
+    if (scheduler.due(Clock::now())) draw_frame();
   }
 
   // Textures go while the context is current; the workers keep their cells.

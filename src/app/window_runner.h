@@ -29,10 +29,12 @@ using CreateApp = std::function<std::unique_ptr<WindowApp>(GuiContext& gui)>;
 
 // Opens the window titled `app_name` on SDL2 + OpenGL 3, calls `create_app`
 // once before the first frame, then draws frames until the window is closed.
-// Frames run on input (a few extra so that clicks and hovers settle), on a
-// worker's repaint request and at the latest when the last frame asked for
-// one; otherwise the thread sleeps. A frame whose drawing is the same as the
-// one on screen is not drawn again, unless the window was exposed. Returns
+// Frames run when the FrameScheduler asks: on input, on exposure, by the
+// time a worker's repaint request or the last frame asked for (a frame the
+// window draws anyway by then serves a request, without waking it), and
+// while the toolkit's layout settles; otherwise the thread sleeps. A frame
+// whose drawing is the same as the one on screen is not shown again, unless
+// the window was exposed. Returns
 // nothing when the window ran and was closed, or the reason it could not run.
 std::optional<std::string> run_native_window(const std::string& app_name, const WindowOptions& options,
                                              CreateApp create_app);

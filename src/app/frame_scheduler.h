@@ -1,0 +1,59 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+namespace kw {
+
+// When the GUI thread draws a frame. Frames run only when something asks:
+// input (a few frames, so that a press and release arriving together still
+// make a click and hovers settle), the window being exposed, a frame asked
+// for by a time (a worker's repaint request, or the last frame's own request
+// for its successor), or the last frame not being final (fonts missing, or
+// the toolkit's layout still moving). Otherwise the thread sleeps. Pure
+// bookkeeping on the GUI thread: the caller passes the time in.
+class FrameScheduler {
+ public:
+  using Clock = std::chrono::steady_clock;
+  using TimePoint = Clock::time_point;
+
+  // Frames that input asks for, the one handling it included.
+  static constexpr int kFramesAfterInput = 3;
+  // Frames in a row that a still-moving layout may ask for; a layout that
+  // never settles then waits for the next frame asked for otherwise.
+  static constexpr int kMaxSettleFrames = 4;
+
+  void input();
+  void exposed();
+  void frame_wanted_by(TimePoint by);
+
+  bool due(TimePoint now) const;
+  // The latest time to wake up at; nothing: only an event can wake it.
+  std::optional<TimePoint> wake_at() const;
+  // Milliseconds to wait for an event from `now`: never before wake_at(),
+  // -1 for no limit.
+  int wait_ms(TimePoint now) const;
+
+  // A due frame starts: it serves everything asked for until now.
+  void start_frame();
+  // Whether the frame must be shown even if it draws what is on screen
+  // already: the window was exposed and has not been drawn since.
+  bool must_show() const { return show_; }
+  void shown() { show_ = false; }
+
+  struct FrameEnd {
+    std::optional<TimePoint> next_by;  // what the frame asked for its successor
+    bool incomplete = false;           // drawn without glyphs or sizes it needs: not to be shown
+    bool layout_moving = false;        // the toolkit would lay the next frame out differently
+  };
+  void end_frame(const FrameEnd& end);
+
+ private:
+  bool now_ = true;  // the first frame
+  bool show_ = true;
+  int input_frames_ = 0;
+  int settle_frames_ = 0;
+  std::optional<TimePoint> by_;
+};
+
+}  // namespace kw
