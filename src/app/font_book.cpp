@@ -2,7 +2,9 @@
 
 #include <imgui_freetype.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "common/utf8_decode.h"
 
@@ -32,6 +34,31 @@ constexpr struct {
 // The fallback's baseline sits slightly higher, as the built-in faces' do.
 constexpr float kFallbackBaselineFactor = -0.0333f;
 
+constexpr ImWchar kReplacementChar = 0xFFFD;
+
+// ImGui sizes a font's lookup tables by its highest baked code point, so the
+// replacement character alone would give every size tables of 64K entries.
+// Past the end of the tables ImGui answers with the fallback glyph and its
+// advance, which is the replacement character's own: dropping it from the
+// tables changes no text, only their size.
+void trim_lookup_tables(ImFont& font) {
+  if (font.FallbackChar != kReplacementChar || font.FallbackGlyph == nullptr) return;
+  int highest = 0;
+  for (const ImFontGlyph& glyph : font.Glyphs) {
+    if (glyph.Codepoint != kReplacementChar) highest = std::max(highest, static_cast<int>(glyph.Codepoint));
+  }
+  const int size = highest + 1;
+  if (size >= font.IndexLookup.Size) return;
+  ImVector<ImWchar> lookup;
+  lookup.resize(size);
+  std::memcpy(lookup.Data, font.IndexLookup.Data, sizeof(ImWchar) * static_cast<std::size_t>(size));
+  ImVector<float> advance;
+  advance.resize(size);
+  std::memcpy(advance.Data, font.IndexAdvanceX.Data, sizeof(float) * static_cast<std::size_t>(size));
+  font.IndexLookup.swap(lookup);
+  font.IndexAdvanceX.swap(advance);
+}
+
 }  // namespace
 
 FontBook::FontBook(FontBytes proportional, FontBytes monospace)
@@ -42,9 +69,10 @@ FontBook::FontBook(FontBytes proportional, FontBytes monospace)
   for (const auto& p : kPreloaded) fonts_.emplace(key_for(p.family, p.size), nullptr);
 }
 
-void FontBook::add_fallback(std::unique_ptr<const std::vector<unsigned char>> bytes) {
+void FontBook::add_fallback(std::unique_ptr<const FileBytes> bytes) {
   fallback_ = std::move(bytes);
-  dirty_ = true;
+  // Only an atlas that needs more than the base set would take it in.
+  if (beyond_base_) dirty_ = true;
 }
 
 FontBook::Key FontBook::key_for(FontFamily family, float size) {
@@ -151,6 +179,7 @@ bool FontBook::build(ImFontAtlas& atlas, bool with_fallback) {
   bool ok = atlas.Build();
   for (ImFontConfig& cfg : atlas.ConfigData) cfg.FontDataOwnedByAtlas = false;
   if (!ok) return false;
+  for (ImFont* font : atlas.Fonts) trim_lookup_tables(*font);
   for (auto& [k, font] : built) fonts_[k] = font;
   return true;
 }

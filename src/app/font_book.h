@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/file_bytes.h"
+
 namespace kw {
 
 enum class FontFamily { Proportional, Monospace };
@@ -28,8 +30,9 @@ class FontBook {
   FontBook(FontBytes proportional, FontBytes monospace);
 
   // Appends a fallback face (face 0 of a collection) to both families, after
-  // the built-in faces, so it supplies only characters they lack.
-  void add_fallback(std::unique_ptr<const std::vector<unsigned char>> bytes);
+  // the built-in faces, so it supplies only characters they lack. It joins
+  // the atlas once a text asks for characters outside the base set.
+  void add_fallback(std::unique_ptr<const FileBytes> bytes);
   bool has_fallback() const { return fallback_ != nullptr; }
 
   // The font of `family` at `size` points, valid until the next rebuild. A
@@ -59,7 +62,7 @@ class FontBook {
 
   FontBytes proportional_;
   FontBytes monospace_;
-  std::unique_ptr<const std::vector<unsigned char>> fallback_;
+  std::unique_ptr<const FileBytes> fallback_;
   std::map<Key, ImFont*> fonts_;  // baked or wanted; nullptr until baked
   std::vector<bool> wanted_;      // per BMP code point
   std::vector<bool> baked_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -104,6 +105,30 @@ TEST(ReadWholeFile, ReadsEveryByte) {
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(std::string(read->begin(), read->end()), bytes);
   fs::remove(p);
+}
+
+TEST(ReadWholeFile, ReadsFilesOfEverySize) {
+  // Empty, smaller than a page, and larger than a few huge pages with a ragged end.
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4097}, std::size_t{(5u << 20) + 123}}) {
+    fs::path p = fs::temp_directory_path() / ("kw-read-size-" + std::to_string(getpid()));
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131) ^ (i >> 9));
+    std::ofstream(p, std::ios::binary) << bytes;
+    auto read = read_whole_file(p.string());
+    fs::remove(p);
+    ASSERT_NE(read, nullptr) << size;
+    ASSERT_EQ(read->size(), size);
+    EXPECT_TRUE(std::equal(read->begin(), read->end(), reinterpret_cast<const unsigned char*>(bytes.data())))
+        << size;
+  }
+}
+
+TEST(ReadWholeFile, ReadsPastALengthOfZero) {
+  // Files that report no length still have bytes to read.
+  auto read = read_whole_file("/proc/self/status");
+  ASSERT_NE(read, nullptr);
+  EXPECT_GT(read->size(), 0u);
+  EXPECT_EQ(std::string(read->begin(), read->begin() + 5), "Name:");
 }
 
 // The packaged CJK collection, when the machine has it (fonts-noto-cjk).
