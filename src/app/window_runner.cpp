@@ -15,6 +15,7 @@
 #include "app/draw_data_hash.h"
 #include "app/embedded_assets.h"
 #include "app/font_book.h"
+#include "app/font_texture.h"
 #include "app/gl_texture_registry.h"
 #include "app/sdl_clipboard.h"
 
@@ -153,7 +154,8 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
 
   const Uint32 repaint_event = SDL_RegisterEvents(1);
   FontBook fonts(FontBytes{kw_font_proportional, kw_font_proportional_size},
-                 FontBytes{kw_font_monospace, kw_font_monospace_size});
+                 FontBytes{kw_font_monospace, kw_font_monospace_size}, FontBytes{kw_font_emoji, kw_font_emoji_size});
+  FontTexture font_texture(fonts);
   GlTextureRegistry textures;
   SdlClipboard clipboard;
   GuiContext gui;
@@ -226,16 +228,8 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
     gui.next_frame_by.reset();
     gui.clipboard_output.reset();
 
-    if (fonts.rebuild_if_needed(*io.Fonts)) {
-      ImGui_ImplOpenGL3_DestroyFontsTexture();
-      ImGui_ImplOpenGL3_CreateFontsTexture();
-    }
+    font_texture.update(fonts, *io.Fonts);
     ImGui_ImplOpenGL3_NewFrame();
-    // Once uploaded, the atlas pixels are not needed in memory.
-    if (io.Fonts->TexPixelsAlpha8 != nullptr || io.Fonts->TexPixelsRGBA32 != nullptr) {
-      io.Fonts->ClearTexData();
-      malloc_trim(0);
-    }
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     app->update(gui);

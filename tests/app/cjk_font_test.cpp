@@ -134,29 +134,31 @@ TEST(ReadWholeFile, ReadsPastALengthOfZero) {
 // The packaged CJK collection, when the machine has it (fonts-noto-cjk).
 std::optional<std::string> packaged_cjk() { return first_regular_file(kCjkFontPaths); }
 
-TEST(CjkFallback, OnlyTheCharactersTextsUseAreBaked) {
+TEST(CjkFallback, OnlyTheCharactersTextsUseAreBakedInTheFontsThatDrawThem) {
   if (!packaged_cjk()) GTEST_SKIP() << "no NotoSansCJK-Regular.ttc on this machine";
   test::HeadlessUi ui;
   ASSERT_TRUE(install_fonts(ui.fonts(), kCjkFontPaths));
   const auto body = [&] {
     ImGui::Begin("t");
     label(ui.gui(), "\xe4\xbd\xa0\xe5\xa5\xbd Lab phone");  // 你好
+    label(ui.gui(), "\xe4\xbd\xa0", TextStyle{kHeadingTextSize});
     ImGui::End();
   };
+  ui.settle([] {});
   ui.frame(body);
   EXPECT_TRUE(ui.fonts().needs_rebuild());  // the first frame met new characters
   ui.settle(body);
   EXPECT_FALSE(ui.fonts().needs_rebuild());
-  for (float size : {kBodyTextSize, kHeadingTextSize}) {
-    ImFont* font = ui.fonts().get(FontFamily::Proportional, size);
-    EXPECT_NE(font->FindGlyphNoFallback(0x4F60), nullptr) << size;  // 你
-    EXPECT_NE(font->FindGlyphNoFallback(0x597D), nullptr) << size;  // 好
-    EXPECT_EQ(font->FindGlyphNoFallback(0x4E16), nullptr) << size;  // 世: not used
-  }
-  ImFont* mono = ui.fonts().get(FontFamily::Monospace, kMonospaceTextSize);
-  EXPECT_NE(mono->FindGlyphNoFallback(0x4F60), nullptr);
-  // Latin text still comes from the built-in face: same advance as without the fallback.
-  EXPECT_NE(ui.fonts().get(FontFamily::Proportional, kBodyTextSize)->FindGlyphNoFallback('A'), nullptr);
+  ImFont* body_font = ui.fonts().get(FontFamily::Proportional, kBodyTextSize);
+  ImFont* heading = ui.fonts().get(FontFamily::Proportional, kHeadingTextSize);
+  EXPECT_NE(body_font->FindGlyphNoFallback(0x4F60), nullptr);  // 你
+  EXPECT_NE(body_font->FindGlyphNoFallback(0x597D), nullptr);  // 好
+  EXPECT_NE(heading->FindGlyphNoFallback(0x4F60), nullptr);
+  EXPECT_EQ(heading->FindGlyphNoFallback(0x597D), nullptr);     // not drawn at that size
+  EXPECT_EQ(body_font->FindGlyphNoFallback(0x4E16), nullptr);   // 世: not used
+  EXPECT_EQ(ui.fonts().get(FontFamily::Monospace, kMonospaceTextSize)->FindGlyphNoFallback(0x4F60), nullptr);
+  // Latin text still comes from the built-in face.
+  EXPECT_NE(body_font->FindGlyphNoFallback('A'), nullptr);
 }
 
 TEST(CjkFallback, WithoutItCjkCharactersAreMissing) {
