@@ -185,6 +185,7 @@ std::vector<FontBook::Source> FontBook::sources(FontFamily family) const {
 }
 
 char16_t FontBook::lend(FontFamily family, char32_t cp) {
+  if (std::optional<char16_t> lent = private_use_.touch(cp, frame_)) return *lent;
   if (absent(family, cp)) return kReplacementChar;
   ensure_rasteriser();
   bool found = false;

@@ -8,14 +8,17 @@ namespace kw {
 PrivateUseMap::PrivateUseMap(char16_t first, char16_t last)
     : first_(first), loans_(static_cast<std::size_t>(last - first + 1)) {}
 
+std::optional<char16_t> PrivateUseMap::touch(char32_t cp, std::uint64_t frame) {
+  auto it = lent_.find(cp);
+  if (it == lent_.end()) return std::nullopt;
+  loans_[it->second - first_].drawn = frame;
+  return it->second;
+}
+
 std::optional<char16_t> PrivateUseMap::lend(char32_t cp, std::uint64_t frame,
                                             std::optional<char32_t>& taken_back) {
   taken_back.reset();
-  auto it = lent_.find(cp);
-  if (it != lent_.end()) {
-    loans_[it->second - first_].drawn = frame;
-    return it->second;
-  }
+  if (std::optional<char16_t> pua = touch(cp, frame)) return pua;
   if (exhausted_in_ == frame) return std::nullopt;
   std::optional<std::size_t> best;
   for (std::size_t i = 0; i < loans_.size(); ++i) {

@@ -26,6 +26,9 @@ class PrivateUseMap {
   // when every code point is drawn in `frame`.
   std::optional<char16_t> lend(char32_t cp, std::uint64_t frame, std::optional<char32_t>& taken_back);
 
+  // The code point already lent to `cp`, marked drawn in `frame`.
+  std::optional<char16_t> touch(char32_t cp, std::uint64_t frame);
+
   // The character `pua` is lent to, if any.
   std::optional<char32_t> character(char16_t pua) const;
 
