@@ -9,4 +9,6 @@ function(kw_embed_file target symbol file)
     DEPENDS "${file}" "${PROJECT_SOURCE_DIR}/cmake/embed_run.cmake"
     VERBATIM)
   target_sources(${target} PRIVATE "${out}")
+  # The object holds the file's bytes: rebuilt when the file changes.
+  set_source_files_properties("${out}" PROPERTIES OBJECT_DEPENDS "${file}")
 endfunction()

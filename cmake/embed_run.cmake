@@ -1,6 +1,15 @@
-file(READ "${IN}" hex HEX)
-string(LENGTH "${hex}" n)
-math(EXPR size "${n} / 2")
-string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-string(REGEX REPLACE "((0x..,){32})" "\\1\n" bytes "${bytes}")
-file(WRITE "${OUT}" "#include <cstddef>\nextern const unsigned char ${SYM}[] = {\n${bytes}0};\nextern const std::size_t ${SYM}_size = ${size};\n")
+# The assembler copies the file's bytes in (.incbin), so large files (the
+# emoji font) build as fast as small ones; a zero byte follows them.
+file(SIZE "${IN}" size)
+file(WRITE "${OUT}" "#include <cstddef>
+__asm__(\".section .rodata\\n\"
+        \".global ${SYM}\\n\"
+        \".type ${SYM}, @object\\n\"
+        \".balign 16\\n\"
+        \"${SYM}:\\n\"
+        \".incbin \\\"${IN}\\\"\\n\"
+        \".byte 0\\n\"
+        \".size ${SYM}, . - ${SYM}\\n\"
+        \".previous\\n\");
+extern const std::size_t ${SYM}_size = ${size};
+")

@@ -3,7 +3,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <cstdio>
 #include <filesystem>
 
 #include "app/font_book.h"
@@ -18,33 +17,11 @@ std::optional<std::string> first_regular_file(std::span<const char* const> paths
   return std::nullopt;
 }
 
-std::unique_ptr<const std::vector<unsigned char>> read_whole_file(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return nullptr;
-  // Sized from the file's length so that the large collection is read into
-  // one allocation; reading goes on to the end whatever the length said.
-  auto bytes = std::make_unique<std::vector<unsigned char>>();
-  std::error_code ec;
-  auto length = std::filesystem::file_size(path, ec);
-  bytes->resize(ec ? 0 : static_cast<std::size_t>(length) + 1);
-  std::size_t used = 0;
-  bool ok = true;
-  for (;;) {
-    if (used == bytes->size()) bytes->resize(bytes->size() + (1 << 16));
-    std::size_t n = std::fread(bytes->data() + used, 1, bytes->size() - used, file);
-    used += n;
-    if (n == 0 || used < bytes->size()) {
-      if (std::ferror(file) != 0) ok = false;
-      if (std::feof(file) != 0 || !ok) break;
-    }
-  }
-  std::fclose(file);
-  if (!ok) return nullptr;
-  bytes->resize(used);
-  return bytes;
+std::unique_ptr<const FileBytes> read_whole_file(const std::string& path) {
+  return FileBytes::read(path.c_str());
 }
 
-bool is_usable_font(const std::vector<unsigned char>& bytes) {
+bool is_usable_font(const FileBytes& bytes) {
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) return false;
   FT_Face face = nullptr;

@@ -4,7 +4,8 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
+
+#include "app/file_bytes.h"
 
 namespace kw {
 
@@ -15,10 +16,10 @@ class FontBook;
 std::optional<std::string> first_regular_file(std::span<const char* const> paths);
 
 // The whole file, or nothing when it cannot be read.
-std::unique_ptr<const std::vector<unsigned char>> read_whole_file(const std::string& path);
+std::unique_ptr<const FileBytes> read_whole_file(const std::string& path);
 
 // Whether face 0 of `bytes` is a font FreeType can use.
-bool is_usable_font(const std::vector<unsigned char>& bytes);
+bool is_usable_font(const FileBytes& bytes);
 
 // Adds the CJK fallback from the first regular file of `paths` to `fonts`.
 // When none qualifies, or that one cannot be read or is no usable font, the

@@ -9,3 +9,5 @@ extern const unsigned char kw_font_proportional[];
 extern const std::size_t kw_font_proportional_size;
 extern const unsigned char kw_font_monospace[];
 extern const std::size_t kw_font_monospace_size;
+extern const unsigned char kw_font_emoji[];
+extern const std::size_t kw_font_emoji_size;

@@ -11,8 +11,11 @@ namespace kw {
 
 namespace {
 
-ImFont* font_for(GuiContext& gui, const TextStyle& style) {
-  return gui.fonts != nullptr ? gui.fonts->get(style.family, style.size) : ImGui::GetFont();
+// Every text reaches ImGui through here: the font to draw it with, and the
+// text as that font draws it.
+DrawableText drawable(GuiContext& gui, std::string_view text, FontFamily family, float size) {
+  if (gui.fonts != nullptr) return gui.fonts->text(family, size, text);
+  return DrawableText{ImGui::GetFont(), text, std::nullopt};
 }
 
 void trace(GuiContext& gui, TraceItem item) {
@@ -37,23 +40,23 @@ float line_height(GuiContext& gui, const TextStyle& style) {
 }
 
 ImVec2 text_size(GuiContext& gui, std::string_view text, const TextStyle& style, float wrap_width) {
-  if (gui.fonts != nullptr) gui.fonts->note_text(text);
-  ImFont* font = font_for(gui, style);
-  ImVec2 size = font->CalcTextSizeA(style.size, FLT_MAX, wrap_width > 0.0f ? wrap_width : 0.0f,
-                                    text.data(), text.data() + text.size());
+  DrawableText drawn = drawable(gui, text, style.family, style.size);
+  std::string_view shown = drawn.text();
+  ImVec2 size = drawn.font->CalcTextSizeA(style.size, FLT_MAX, wrap_width > 0.0f ? wrap_width : 0.0f, shown.data(),
+                                          shown.data() + shown.size());
   size.y = std::max(size.y, style.size);
   return size;
 }
 
 void label(GuiContext& gui, std::string_view text, const TextStyle& style) {
-  if (gui.fonts != nullptr) gui.fonts->note_text(text);
-  ImFont* font = font_for(gui, style);
+  DrawableText drawn = drawable(gui, text, style.family, style.size);
+  std::string_view shown = drawn.text();
   Rgb colour = text_color(style);
-  ImGui::PushFont(font);
+  ImGui::PushFont(drawn.font);
   ImGui::PushStyleColor(ImGuiCol_Text, to_vec4(colour));
   ImVec2 pos = ImGui::GetCursorScreenPos();
   if (style.wrap) ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + std::max(available_width(), 1.0f));
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
   if (style.wrap) ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
   ImGui::PopFont();
@@ -203,9 +206,11 @@ ImVec2 button_size_for(GuiContext& gui, std::string_view text, ImVec2 min_size) 
 // The button's ID is its label within ImGui's ID stack: cards push an ID
 // (ImGui::PushID) around each row whose labels repeat.
 bool button_at_cursor(GuiContext& gui, std::string_view text, ImVec2 size) {
-  ImGui::PushFont(gui.fonts != nullptr ? gui.fonts->get(FontFamily::Proportional, kButtonTextSize)
-                                       : ImGui::GetFont());
+  DrawableText drawn = drawable(gui, text, FontFamily::Proportional, kButtonTextSize);
+  ImGui::PushFont(drawn.font);
+  // The ID stays the original label's, whatever the drawn text.
   std::string label(text);
+  if (drawn.mapped) label = *drawn.mapped + "###" + label;
   bool clicked = ImGui::ButtonEx(label.c_str(), size, ImGuiButtonFlags_None);
   ImGui::PopFont();
   return clicked;
@@ -218,7 +223,6 @@ ImVec2 card_button_size(GuiContext& gui, std::string_view text, const ButtonLook
 }
 
 bool card_button(GuiContext& gui, std::string_view text, const ButtonLook& look) {
-  if (gui.fonts != nullptr) gui.fonts->note_text(text);
   ImVec2 size = card_button_size(gui, text, look);
   ImVec4 fill = to_vec4(look.fill);
   ImGui::PushStyleColor(ImGuiCol_Button, fill);
@@ -252,7 +256,6 @@ ImVec2 default_button_size(GuiContext& gui, std::string_view text) {
 }
 
 bool default_button(GuiContext& gui, std::string_view text) {
-  if (gui.fonts != nullptr) gui.fonts->note_text(text);
   ImVec2 size = default_button_size(gui, text);
   ImVec2 pos = ImGui::GetCursorScreenPos();
   bool clicked = button_at_cursor(gui, text, size);

@@ -15,6 +15,7 @@
 #include "app/draw_data_hash.h"
 #include "app/embedded_assets.h"
 #include "app/font_book.h"
+#include "app/font_texture.h"
 #include "app/frame_scheduler.h"
 #include "app/gl_texture_registry.h"
 #include "app/desktop_clipboard.h"
@@ -92,16 +93,9 @@ void set_icon(SDL_Window* window, const std::optional<RgbaImage>& icon) {
 // Brings the font texture up to date with the book: rebuilt and uploaded
 // when fonts or characters were asked for. Once uploaded, the atlas pixels
 // are not needed in memory.
-void upload_font_atlas(FontBook& fonts, ImGuiIO& io) {
-  if (fonts.rebuild_if_needed(*io.Fonts)) {
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
-    ImGui_ImplOpenGL3_CreateFontsTexture();
-  }
-  ImGui_ImplOpenGL3_NewFrame();  // makes the GL objects, the font texture too, the first time
-  if (io.Fonts->TexPixelsAlpha8 != nullptr || io.Fonts->TexPixelsRGBA32 != nullptr) {
-    io.Fonts->ClearTexData();
-    malloc_trim(0);
-  }
+void upload_font_atlas(FontTexture& texture, FontBook& fonts, ImGuiIO& io) {
+  texture.update(fonts, *io.Fonts);
+  ImGui_ImplOpenGL3_NewFrame();
 }
 
 }  // namespace
@@ -166,7 +160,8 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
 
   const Uint32 repaint_event = SDL_RegisterEvents(1);
   FontBook fonts(FontBytes{kw_font_proportional, kw_font_proportional_size},
-                 FontBytes{kw_font_monospace, kw_font_monospace_size});
+                 FontBytes{kw_font_monospace, kw_font_monospace_size}, FontBytes{kw_font_emoji, kw_font_emoji_size});
+  FontTexture font_texture(fonts);
   auto gate = std::make_shared<RepaintGate>();
   GlTextureRegistry textures;
   std::unique_ptr<SystemClipboard> clipboard = make_desktop_clipboard();
@@ -225,7 +220,7 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
     gui.next_frame_by.reset();
     gui.clipboard_output.reset();
 
-    upload_font_atlas(fonts, io);
+    upload_font_atlas(font_texture, fonts, io);
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     app->update(gui);

@@ -9,6 +9,7 @@
 #include "support/loopback_http_server.h"
 #include "support/program_under_test.h"
 #include "support/toast_reading.h"
+#include "support/window_on_hub.h"
 #include "support/xvfb_display.h"
 
 namespace kw {
@@ -84,18 +85,8 @@ std::string decode_qr(const Screenshot& s, const WindowGeometry& g, int x0, int 
   return text;
 }
 
-class CardsWindow : public ::testing::Test {
+class CardsWindow : public test::WindowOnHub {
  protected:
-  void SetUp() override { ASSERT_TRUE(display_.ok()) << "Xvfb did not start"; }
-
-  WindowGeometry open(const LoopbackHttpServer& hub) {
-    window_ = std::make_unique<test::RunningWindow>(
-        display_, std::vector<std::pair<std::string, std::optional<std::string>>>{{"KESTORWILLOW_URL", hub.base_url()}});
-    auto id = tools_.wait_for_window("kestorwillow");
-    EXPECT_TRUE(id) << window_->stderr_text();
-    if (!id) return {};
-    return tools_.geometry(*id).value_or(WindowGeometry{});
-  }
 
   std::string clipboard() {
     return test::run_tool({"xclip", "-o", "-selection", "clipboard"}, {display_.env()}, 5s).out;
@@ -106,10 +97,6 @@ class CardsWindow : public ::testing::Test {
     Screenshot shot = tools_.screenshot_until([&](const Screenshot& s) { return find_button(s, g, ACCENT, 150).has_value(); });
     return find_button(shot, g, ACCENT, 150);
   }
-
-  test::XvfbDisplay display_;
-  test::X11Tools tools_{display_};
-  std::unique_ptr<test::RunningWindow> window_;
 };
 
 TEST_F(CardsWindow, QrCodeShowsThePairingLinkAndAcceptReachesTheHub) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -106,32 +107,58 @@ TEST(ReadWholeFile, ReadsEveryByte) {
   fs::remove(p);
 }
 
+TEST(ReadWholeFile, ReadsFilesOfEverySize) {
+  // Empty, smaller than a page, and larger than a few huge pages with a ragged end.
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4097}, std::size_t{(5u << 20) + 123}}) {
+    fs::path p = fs::temp_directory_path() / ("kw-read-size-" + std::to_string(getpid()));
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131) ^ (i >> 9));
+    std::ofstream(p, std::ios::binary) << bytes;
+    auto read = read_whole_file(p.string());
+    fs::remove(p);
+    ASSERT_NE(read, nullptr) << size;
+    ASSERT_EQ(read->size(), size);
+    EXPECT_TRUE(std::equal(read->begin(), read->end(), reinterpret_cast<const unsigned char*>(bytes.data())))
+        << size;
+  }
+}
+
+TEST(ReadWholeFile, ReadsPastALengthOfZero) {
+  // Files that report no length still have bytes to read.
+  auto read = read_whole_file("/proc/self/status");
+  ASSERT_NE(read, nullptr);
+  EXPECT_GT(read->size(), 0u);
+  EXPECT_EQ(std::string(read->begin(), read->begin() + 5), "Name:");
+}
+
 // The packaged CJK collection, when the machine has it (fonts-noto-cjk).
 std::optional<std::string> packaged_cjk() { return first_regular_file(kCjkFontPaths); }
 
-TEST(CjkFallback, OnlyTheCharactersTextsUseAreBaked) {
+TEST(CjkFallback, OnlyTheCharactersTextsUseAreBakedInTheFontsThatDrawThem) {
   if (!packaged_cjk()) GTEST_SKIP() << "no NotoSansCJK-Regular.ttc on this machine";
   test::HeadlessUi ui;
   ASSERT_TRUE(install_fonts(ui.fonts(), kCjkFontPaths));
   const auto body = [&] {
     ImGui::Begin("t");
     label(ui.gui(), "\xe4\xbd\xa0\xe5\xa5\xbd Lab phone");  // 你好
+    label(ui.gui(), "\xe4\xbd\xa0", TextStyle{kHeadingTextSize});
     ImGui::End();
   };
+  ui.settle([] {});
   ui.frame(body);
   EXPECT_TRUE(ui.fonts().needs_rebuild());  // the first frame met new characters
   ui.settle(body);
   EXPECT_FALSE(ui.fonts().needs_rebuild());
-  for (float size : {kBodyTextSize, kHeadingTextSize}) {
-    ImFont* font = ui.fonts().get(FontFamily::Proportional, size);
-    EXPECT_NE(font->FindGlyphNoFallback(0x4F60), nullptr) << size;  // 你
-    EXPECT_NE(font->FindGlyphNoFallback(0x597D), nullptr) << size;  // 好
-    EXPECT_EQ(font->FindGlyphNoFallback(0x4E16), nullptr) << size;  // 世: not used
-  }
-  ImFont* mono = ui.fonts().get(FontFamily::Monospace, kMonospaceTextSize);
-  EXPECT_NE(mono->FindGlyphNoFallback(0x4F60), nullptr);
-  // Latin text still comes from the built-in face: same advance as without the fallback.
-  EXPECT_NE(ui.fonts().get(FontFamily::Proportional, kBodyTextSize)->FindGlyphNoFallback('A'), nullptr);
+  ImFont* body_font = ui.fonts().get(FontFamily::Proportional, kBodyTextSize);
+  ImFont* heading = ui.fonts().get(FontFamily::Proportional, kHeadingTextSize);
+  EXPECT_NE(body_font->FindGlyphNoFallback(0x4F60), nullptr);  // 你
+  EXPECT_NE(body_font->FindGlyphNoFallback(0x597D), nullptr);  // 好
+  EXPECT_NE(heading->FindGlyphNoFallback(0x4F60), nullptr);
+  EXPECT_EQ(heading->FindGlyphNoFallback(0x597D), nullptr);     // not drawn at that size
+  EXPECT_EQ(body_font->FindGlyphNoFallback(0x4E16), nullptr);   // 世: not used
+  EXPECT_EQ(ui.fonts().get(FontFamily::Monospace, kMonospaceTextSize)->FindGlyphNoFallback(0x4F60), nullptr);
+  // Latin text still comes from the built-in face.
+  EXPECT_NE(body_font->FindGlyphNoFallback('A'), nullptr);
 }
 
 TEST(CjkFallback, WithoutItCjkCharactersAreMissing) {

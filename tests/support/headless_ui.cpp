@@ -13,7 +13,8 @@ HeadlessUi::HeadlessUi(ImVec2 display_size) : context_(ImGui::CreateContext()) {
   io.DisplaySize = display_size;
   io.DeltaTime = 1.0f / 60.0f;
   fonts_ = std::make_unique<FontBook>(FontBytes{kw_font_proportional, kw_font_proportional_size},
-                                      FontBytes{kw_font_monospace, kw_font_monospace_size});
+                                      FontBytes{kw_font_monospace, kw_font_monospace_size},
+                                      FontBytes{kw_font_emoji, kw_font_emoji_size});
   install_visuals(ImGui::GetStyle());
   gui_.fonts = fonts_.get();
   gui_.textures = &textures_;
@@ -27,7 +28,8 @@ HeadlessUi::~HeadlessUi() {
 void HeadlessUi::frame(const std::function<void()>& body) {
   ImGui::SetCurrentContext(context_);
   ImGuiIO& io = ImGui::GetIO();
-  if (fonts_->rebuild_if_needed(*io.Fonts)) {
+  last_change_ = fonts_->update(*io.Fonts);
+  if (last_change_.rebuilt) {
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);

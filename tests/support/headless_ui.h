@@ -25,6 +25,8 @@ class HeadlessUi {
   GuiContext& gui() { return gui_; }
   FontBook& fonts() { return *fonts_; }
   RecordingTextures& textures() { return textures_; }
+  // What the atlas took in before the last frame.
+  const AtlasChange& last_change() const { return last_change_; }
   // What the last frame drew.
   const WidgetTrace& trace() const { return trace_; }
 
@@ -43,6 +45,7 @@ class HeadlessUi {
   std::unique_ptr<FontBook> fonts_;
   RecordingTextures textures_;
   WidgetTrace trace_;
+  AtlasChange last_change_;
   GuiContext gui_;
 };
 

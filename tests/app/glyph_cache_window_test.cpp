@@ -1,0 +1,119 @@
+// Texts that test the glyph cache, in the real program: Xvfb with Mesa's
+// software OpenGL and a loopback hub.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "app/palette.h"
+#include "common/utf8_encode.h"
+#include "support/window_on_hub.h"
+
+namespace kw {
+namespace {
+
+using namespace std::chrono_literals;
+using test::LoopbackHttpServer;
+using test::Reply;
+using test::Screenshot;
+using test::WindowGeometry;
+
+// Ready, with the pairing card (whose device line shows `name`) on top.
+void serve_hub(LoopbackHttpServer& hub, const std::string& name, const std::string& notifications) {
+  hub.on("/api/pairing", Reply::json(200, R"({"name":")" + name +
+                                              R"(","platform":"linux","pairCode":"482913","pairUrl":"kw://pair/x","downloadDir":"/tmp"})"));
+  for (const char* path : {"/api/sessions", "/api/trusted", "/api/files"}) hub.on(path, Reply::json(200, "[]"));
+  hub.on("/api/notifications", Reply::json(200, notifications));
+  hub.on("/api/clipboard", Reply::json(200, R"({"text":"","source":"","updatedAt":0})"));
+  hub.otherwise(Reply::status(204));
+}
+
+class GlyphCacheWindow : public test::WindowOnHub {
+ protected:
+  static int count(const Screenshot& s, const WindowGeometry& g, int x0, int y0, int x1, int y1, Rgb c,
+                   int tolerance = 0) {
+    return s.count(g.x + x0, g.y + y0, g.x + x1, g.y + y1, c.r, c.g, c.b, tolerance);
+  }
+
+  // The window once the "Ready" pill and the pairing card's ACCENT button
+  // are drawn, and again a moment later (glyphs bake over a few frames).
+  Screenshot settled(const WindowGeometry& g) {
+    const auto ready = [&](const Screenshot& s) {
+      return count(s, g, 0, 0, g.width, 90, SUCCESS_BG) > 200 && count(s, g, 0, 90, g.width, g.height, ACCENT) > 2000;
+    };
+    tools_.screenshot_until(ready);
+    std::this_thread::sleep_for(1500ms);
+    return tools_.screenshot_until(ready);
+  }
+};
+
+// Yellow, as the faces of the emoji are and nothing else in the window is.
+int yellow_pixels(const Screenshot& s, const WindowGeometry& g, int min_y) {
+  int n = 0;
+  for (int y = min_y; y < g.height; ++y) {
+    for (int x = 0; x < g.width; ++x) {
+      const std::uint8_t* p = s.at(g.x + x, g.y + y);
+      if (p[0] > 200 && p[1] > 140 && p[2] < 90) ++n;
+    }
+  }
+  return n;
+}
+
+TEST_F(GlyphCacheWindow, NineThousandCjkCharactersLeaveTheCardsDrawn) {
+  std::string text;
+  for (char32_t c = 0x4E00; c < 0x4E00 + 9000; ++c) append_utf8(text, c);
+  LoopbackHttpServer hub;
+  serve_hub(hub, "Desk", R"([{"app":"Chat","title":"Flood","text":")" + text + R"("}])");
+  WindowGeometry g = open(hub);
+  ASSERT_GT(g.width, 0);
+  Screenshot shot = settled(g);
+  // The header (title in TEXT_DARK, the pill), the white cards with their
+  // borders and the pairing card's button all drawn: nothing went black.
+  EXPECT_GT(count(shot, g, 0, 0, g.width, 90, SUCCESS_BG), 200) << window_->stderr_text();
+  EXPECT_GT(count(shot, g, 60, 0, 400, 90, TEXT_DARK, 40), 150);
+  EXPECT_GT(count(shot, g, 0, 90, g.width, g.height, WHITE), g.width * g.height / 3);
+  EXPECT_GT(count(shot, g, 0, 90, g.width, g.height, CARD_BORDER, 4), 1000);
+  EXPECT_GT(count(shot, g, 0, 90, g.width, g.height, ACCENT), 2000);
+  // Still drawing: a later poll with other characters shows as well.
+  EXPECT_TRUE(hub.wait_for_requests(hub.request_count() + 7, 10s));
+  shot = settled(g);
+  EXPECT_GT(count(shot, g, 0, 90, g.width, g.height, WHITE), g.width * g.height / 3);
+}
+
+TEST_F(GlyphCacheWindow, RowOfEmojiDiffersFromRowOfReplacementCharacters) {
+  const auto shoot = [&](const std::string& name) {
+    LoopbackHttpServer hub;
+    serve_hub(hub, name, "[]");
+    WindowGeometry g = open(hub);
+    EXPECT_GT(g.width, 0);
+    if (g.width == 0) return std::pair{Screenshot{}, g};
+    Screenshot shot = settled(g);
+    window_.reset();
+    return std::pair{shot, g};
+  };
+  std::string emoji, replacement;
+  for (char32_t c = 0x1F600; c < 0x1F60A; ++c) append_utf8(emoji, c);  // 😀 to 😉
+  for (int i = 0; i < 10; ++i) append_utf8(replacement, 0xFFFD);
+  auto [with_emoji, g1] = shoot("Desk " + emoji);
+  auto [with_replacement, g2] = shoot("Desk " + replacement);
+  ASSERT_TRUE(with_emoji.ok() && with_replacement.ok());
+  ASSERT_EQ(g1.width, g2.width);
+  ASSERT_EQ(g1.height, g2.height);
+  // Below the header (the logo has colours of its own).
+  const int top = 90;
+  int differing = 0;
+  for (int y = top; y < g1.height; ++y) {
+    for (int x = 0; x < g1.width; ++x) {
+      const std::uint8_t* a = with_emoji.at(g1.x + x, g1.y + y);
+      const std::uint8_t* b = with_replacement.at(g2.x + x, g2.y + y);
+      differing += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+    }
+  }
+  EXPECT_GT(differing, 300);
+  // Drawn in their own colours, not in the text's.
+  EXPECT_GT(yellow_pixels(with_emoji, g1, top), 200);
+  EXPECT_EQ(yellow_pixels(with_replacement, g2, top), 0);
+}
+
+}  // namespace
+}  // namespace kw
