@@ -97,12 +97,6 @@ class FontBook {
   // few milliseconds. Ends the frame that was drawn since the last update.
   AtlasChange update(ImFontAtlas& atlas);
 
-  // Rebuilds `atlas` if sizes were asked for since the last build (or it was
-  // never built): every ImFont* handed out before is invalid afterwards and
-  // the whole texture must be uploaded again. Returns true when it rebuilt.
-  // Touches neither the ImGui context nor the glyph cache's faces.
-  bool rebuild_if_needed(ImFontAtlas& atlas);
-
   // The atlas region given to the glyph cache (empty before the first build).
   struct Region {
     int x = 0, y = 0, width = 0, height = 0;
@@ -110,6 +104,12 @@ class FontBook {
   Region cache_region() const { return region_; }
 
  private:
+  // Rebuilds `atlas` if sizes were asked for since the last build (or it was
+  // never built): every ImFont* handed out before is invalid afterwards and
+  // the whole texture must be uploaded again. Returns true when it rebuilt.
+  // Touches neither the ImGui context nor the glyph cache's faces.
+  bool rebuild_if_needed(ImFontAtlas& atlas);
+
   using Key = std::pair<FontFamily, int>;  // size in hundredths of a point
   struct Built {
     Key key;

@@ -90,9 +90,8 @@ void set_icon(SDL_Window* window, const std::optional<RgbaImage>& icon) {
   SDL_FreeSurface(surface);
 }
 
-// Brings the font texture up to date with the book: rebuilt and uploaded
-// when fonts or characters were asked for. Once uploaded, the atlas pixels
-// are not needed in memory.
+// Brings the font texture up to date with the book before the renderer's
+// frame, which would otherwise make the texture from an atlas not yet built.
 void upload_font_atlas(FontTexture& texture, FontBook& fonts, ImGuiIO& io) {
   texture.update(fonts, *io.Fonts);
   ImGui_ImplOpenGL3_NewFrame();
@@ -178,8 +177,6 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
   });
 
   std::unique_ptr<WindowApp> app = create_app(gui);
-  // Before the renderer makes its font texture (the app may have asked for more).
-  fonts.rebuild_if_needed(*io.Fonts);
 
   FrameScheduler scheduler;
   LayoutWatch layout;

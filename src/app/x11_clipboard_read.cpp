@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/x11_link.h"
-#include "common/utf8.h"
+#include "common/utf8_encode.h"
 
 namespace kw {
 

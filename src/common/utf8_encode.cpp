@@ -20,4 +20,11 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
+std::string latin1_to_utf8(std::string_view latin1) {
+  std::string out;
+  out.reserve(latin1.size());
+  for (char ch : latin1) append_utf8(out, static_cast<unsigned char>(ch));
+  return out;
+}
+
 }  // namespace kw

@@ -1,4 +1,5 @@
 #include "common/utf8.h"
+#include "common/utf8_encode.h"
 
 #include <gtest/gtest.h>
 
