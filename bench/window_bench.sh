@@ -11,6 +11,7 @@
 #      chinese    Chinese notifications
 #      prompt     the enable-receiving prompt open
 #      inbox      30 sessions
+#      large      a full hub: 200 sessions, 500 trusted devices, 10,000 files
 # 2. A hub whose data changes on every poll, over $KW_BENCH_CHANGING_SECONDS
 #    (180): CPU, RSS sampled every 10 s. Goals: at most 5 % of a core, RSS
 #    flat after the first minute (it grows by at most 2 MB from then on).
@@ -28,7 +29,7 @@ build=${1:-build-test}
 idle_seconds=${KW_BENCH_IDLE_SECONDS:-30}
 changing_seconds=${KW_BENCH_CHANGING_SECONDS:-180}
 starts=${KW_BENCH_STARTS:-5}
-only=${KW_BENCH_ONLY:-"clipboard chinese prompt inbox changing start frame"}
+only=${KW_BENCH_ONLY:-"clipboard chinese prompt inbox large changing start frame"}
 app="${KW_BENCH_APP:-$build/src/kestorwillow}"
 empty="$build/bench/empty_sdl_window"
 probe="$(realpath "$build/bench/libfirst_swap_probe.so")"
@@ -139,7 +140,7 @@ echo "display $DISPLAY, window $app, idle ${idle_seconds} s, changing hub ${chan
 echo "CJK fallback font installed: $cjk"
 
 states=()
-for s in clipboard chinese prompt inbox; do wanted "$s" && states+=("$s"); done
+for s in clipboard chinese prompt inbox large; do wanted "$s" && states+=("$s"); done
 if [ ${#states[@]} -gt 0 ]; then
   echo
   echo "Idle, each state beside the empty window measured just before it. CPU in % of one core:"
