@@ -63,7 +63,13 @@ TEST(RepaintGate, RequestNotedWhileAwakeKeepsTheWindowUp) {
 // either seen by the window before it sleeps or wakes it.
 TEST(RepaintGate, NoRequestIsLostAgainstAWindowGoingToSleep) {
   RepaintGate gate;
+#if defined(__SANITIZE_THREAD__)
+  // Each round is two hand-overs between spinning threads, which TSan slows
+  // down by orders of magnitude on a loaded machine.
+  constexpr int kRounds = 2000;
+#else
   constexpr int kRounds = 20000;
+#endif
   std::atomic<int> round{0};
   std::atomic<int> wake_ups{0};
   std::atomic<bool> lost{false};
