@@ -5,7 +5,7 @@
 
 #include "common/sleep.h"
 #include "hub/http_client.h"
-#include "hub/json_writer.h"
+#include "json/json_writer.h"
 
 namespace kw {
 namespace {

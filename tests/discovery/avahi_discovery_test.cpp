@@ -38,7 +38,7 @@
 #include "common/shared_cell.h"
 #include "common/spawn_thread.h"
 #include "discovery/peer_discovery.h"
-#include "hub/json_reader.h"
+#include "json/json_document_reader.h"
 
 extern char** environ;
 

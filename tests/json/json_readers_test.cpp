@@ -1,4 +1,5 @@
-#include "hub/json_reader.h"
+#include "json/json_document_reader.h"
+#include "json/json_record_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "hub/json_reader.h"
-#include "hub/json_strict_parse.h"
+#include "json/json_record_reader.h"
+#include "json/json_strict_parse.h"
 
 namespace kw::json_detail {
 namespace {

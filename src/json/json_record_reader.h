@@ -1,54 +1,35 @@
 #pragma once
 
-// The one strict JSON reading layer.
+// Records by schema (read_json_record / read_json_record_list), under the
+// strict rules of json_read_result.h. A record is a plain struct described by
+// a small field table:
 //
-// Every reader here takes a whole body and applies RFC 8259 strictly:
-// whitespace is space, tab, line feed and carriage return only; a leading
-// byte-order mark, comments, trailing commas, NaN and Infinity are refused;
-// strings must be valid UTF-8 with no raw byte below 0x20, escapes are decoded
-// (a high surrogate must be followed by a low one, "\u0000" is kept); numbers
-// follow the JSON grammar; exactly one value, then nothing but whitespace; an
-// empty body is refused. No reader recurses on the input: a million "[" is
-// refused (or skipped) with constant stack.
+//     constexpr JsonField kFileEntryFields[] = {
+//         json_field<&FileEntry::path>("path"),
+//         json_field<&FileEntry::size>("size"),
+//     };
+//     constexpr auto kFileEntry = json_record<FileEntry>("struct FileEntry", kFileEntryFields);
+//     ReadResult<std::vector<FileEntry>> files = read_json_record_list(body, kFileEntry);
 //
-// Two ways to read:
-//
-// 1. Records by schema (read_json_record / read_json_record_list). A record is a
-//    plain struct described by a small field table:
-//
-//        constexpr JsonField kFileEntryFields[] = {
-//            json_field<&FileEntry::path>("path"),
-//            json_field<&FileEntry::size>("size"),
-//        };
-//        constexpr auto kFileEntry = json_record<FileEntry>("struct FileEntry", kFileEntryFields);
-//        ReadResult<std::vector<FileEntry>> files = read_json_record_list(body, kFileEntry);
-//
-//    The field's member type picks how its value is read:
-//      std::string                 a JSON string only
-//      std::optional<std::string>  a string (present, even empty) or null (absent)
-//      std::uint64_t               a number with no minus, fraction or exponent,
-//                                  0 to 18446744073709551615 (-0, 2.0, 1e3 refused)
-//      bool                        true or false
-//      std::vector<R>              json_list_field: an array of records R
-//    A record arrives as an object or as an array (fields by position):
-//      object: a known key given twice refuses the record (even with an equal
-//        value); other keys are skipped whatever their value, and may repeat;
-//        keys compare byte for byte after unescaping; at "}" the first missing
-//        Required field (in declared order) refuses the record; the others
-//        keep the value the record's default constructor gave them.
-//      array: one element per field in declared order; ending early refuses
-//        the record only if a Required field is left, else the rest keep their
-//        defaults; one element more than the fields refuses it.
-//    read_json_record accepts an object or an array at the top; a list reader
-//    only an array of records (each element in either form). Any refused value
-//    refuses the whole body: no partial value is ever returned.
-//
-// 2. Any value as a document (read_json_value): a nlohmann::json tree, for
-//    readers that only pick a few members. Objects keep the last of repeated
-//    keys; nesting deeper than the given depth is refused.
-//
-// A failure carries a description (kind of fault, key or expected shape, line
-// and column); callers that only need pass/fail may discard it.
+// The field's member type picks how its value is read:
+//   std::string                 a JSON string only
+//   std::optional<std::string>  a string (present, even empty) or null (absent)
+//   std::uint64_t               a number with no minus, fraction or exponent,
+//                               0 to 18446744073709551615 (-0, 2.0, 1e3 refused)
+//   bool                        true or false
+//   std::vector<R>              json_list_field: an array of records R
+// A record arrives as an object or as an array (fields by position):
+//   object: a known key given twice refuses the record (even with an equal
+//     value); other keys are skipped whatever their value, and may repeat;
+//     keys compare byte for byte after unescaping; at "}" the first missing
+//     Required field (in declared order) refuses the record; the others
+//     keep the value the record's default constructor gave them.
+//   array: one element per field in declared order; ending early refuses
+//     the record only if a Required field is left, else the rest keep their
+//     defaults; one element more than the fields refuses it.
+// read_json_record accepts an object or an array at the top; a list reader
+// only an array of records (each element in either form). Any refused value
+// refuses the whole body: no partial value is ever returned.
 
 #include <cstddef>
 #include <cstdint>
@@ -60,15 +41,9 @@
 #include <type_traits>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "json/json_read_result.h"
 
 namespace kw {
-
-template <typename T>
-struct ReadResult {
-  std::optional<T> value;  // present exactly when the body was accepted
-  std::string error;       // description of the fault otherwise
-};
 
 enum class JsonFieldKind : std::uint8_t { Text, OptionalText, Unsigned, Boolean, RecordList };
 enum class JsonPresence : std::uint8_t { Defaulted, Required };
@@ -194,9 +169,5 @@ ReadResult<std::vector<R>> read_json_record_list(std::string_view body,
   }
   return result;
 }
-
-// Any one JSON value as the whole body. A value nested more than `max_depth`
-// arrays/objects deep is refused ("[]" is depth 1). Repeated keys: last wins.
-ReadResult<nlohmann::json> read_json_value(std::string_view body, std::size_t max_depth);
 
 }  // namespace kw

@@ -1,24 +1,14 @@
-// Fault descriptions and the document reader of the JSON layer.
+// The document reader: builds the tree from the strict parser's events.
 
-#include "hub/json_reader.h"
+#include "json/json_document_reader.h"
 
-#include <algorithm>
+#include <string>
 #include <vector>
 
-#include "hub/json_strict_parse.h"
+#include "json/json_strict_parse.h"
 
 namespace kw {
 namespace json_detail {
-
-std::string describe_fault(std::string_view body, std::string_view what, std::size_t offset) {
-  offset = std::min(offset, body.size());
-  const std::string_view before = body.substr(0, offset);
-  const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
-  const std::size_t line_start = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
-  return std::string(what) + " at line " + std::to_string(line) + ", column " +
-         std::to_string(offset - line_start + 1);
-}
-
 namespace {
 
 using json = nlohmann::json;

@@ -3,7 +3,8 @@
 // Internal to the JSON layer: runs nlohmann's iterative SAX parser over a body
 // with the strict rules it does not apply itself (no byte-order mark) and keeps
 // track of the byte the lexer has reached, so a handler's own faults carry a
-// line and column too. Users go through json_reader.h.
+// line and column too. Users go through json_record_reader.h or
+// json_document_reader.h.
 
 #include <cstddef>
 #include <iterator>
@@ -12,10 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
-namespace kw::json_detail {
+#include "json/json_faults.h"
 
-// "<what> at line L, column C", from a byte offset into the body.
-std::string describe_fault(std::string_view body, std::string_view what, std::size_t offset);
+namespace kw::json_detail {
 
 // A byte pointer that publishes how far the lexer has read.
 class TrackedBytes {
