@@ -1,5 +1,7 @@
 #include "app/bridge_texts.h"
 
+#include "app/plural.h"
+
 namespace kw {
 
 std::string_view bridge_mode_text(std::string_view mode) {
@@ -7,8 +9,6 @@ std::string_view bridge_mode_text(std::string_view mode) {
   if (mode == "receive") return "Receiving";
   return "Watching (not visible)";
 }
-
-std::string_view plural_s(std::uint64_t count) { return count == 1 ? "" : "s"; }
 
 std::string bridge_status_line(const BridgeStatus& status) {
   std::string line(bridge_mode_text(status.mode));

@@ -27,9 +27,6 @@ std::string_view bridge_mode_text(std::string_view mode);
 // "{mode text} · {count} device{s} nearby".
 std::string bridge_status_line(const BridgeStatus& status);
 
-// "s" unless `count` is exactly 1.
-std::string_view plural_s(std::uint64_t count);
-
 // What the card shows for one status, apart from the heading.
 struct BridgeCardContent {
   bool running = false;       // false: only the "Bridge not running" box

@@ -9,6 +9,7 @@
 #include "app/desktop_app.h"
 #include "app/enable_bridge_receiving.h"
 #include "app/nudge_state.h"
+#include "app/plural.h"
 #include "app/widgets.h"
 
 namespace kw {
@@ -54,7 +55,7 @@ NudgeState nudge_state_after(const NudgeState& state, std::optional<NudgeChoice>
 }
 
 void draw_nudge_buttons(GuiContext& gui, std::optional<NudgeChoice>& choice) {
-  if (default_button(gui, kNudgeEnableLabel)) choice = NudgeChoice::Enable;
+  if (default_button(gui, kEnableReceivingLabel)) choice = NudgeChoice::Enable;
   ImGui::SameLine();
   if (default_button(gui, kNudgeLaterLabel)) choice = NudgeChoice::Later;
   ImGui::SameLine();

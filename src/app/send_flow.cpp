@@ -9,6 +9,7 @@
 #include "common/child_process.h"
 #include "common/spawn_thread.h"
 #include "send/send_worker.h"
+#include "send/sender_program.h"
 
 namespace kw {
 

@@ -1,8 +1,5 @@
 #include "app/send_texts.h"
 
-#include <sys/stat.h>
-
-#include "common/unicode_env.h"
 #include "common/unicode_trim.h"
 
 namespace kw {
@@ -30,15 +27,6 @@ std::string zenity_plain_text(std::string_view text) {
 std::string code_prompt_argument(std::string_view phone_name) {
   return "--text=Enter the 6-digit code shown on " + zenity_plain_text(phone_name);
 }
-
-std::string sender_program_for(const std::optional<std::string>& home) {
-  std::string candidate = home.value_or("") + kSenderUnderHome;
-  struct stat info {};
-  if (::stat(candidate.c_str(), &info) == 0) return candidate;
-  return kSenderName;
-}
-
-std::string sender_program() { return sender_program_for(unicode_env("HOME")); }
 
 std::string phone_hub_url(const DiscoveredPeer& peer) {
   return "http://" + peer.addr + ":" + std::to_string(peer.port);

@@ -19,9 +19,6 @@ inline constexpr const char* kPickerCancelledToast = "File picker cancelled or z
 inline constexpr const char* kCodeCancelledToast = "Pairing cancelled";
 inline constexpr const char* kWrongCodeToast = "Enter the 6-digit code shown on the phone";
 
-inline constexpr const char* kSenderName = "kestorwillow-send";
-inline constexpr const char* kSenderUnderHome = "/.local/bin/kestorwillow-send";
-
 // A peer row's second text: "{platform} · {short}".
 std::string peer_detail_text(const DiscoveredPeer& peer);
 
@@ -40,13 +37,6 @@ std::string zenity_plain_text(std::string_view text);
 // zenity's prompt for the code, with the phone's name (from the network)
 // shown as written.
 std::string code_prompt_argument(std::string_view phone_name);
-
-// HOME (empty when unset or not Unicode) + "/.local/bin/kestorwillow-send"
-// when anything is at that path (links followed), else the bare
-// "kestorwillow-send" for a PATH lookup.
-std::string sender_program_for(const std::optional<std::string>& home);
-// The same with HOME read now.
-std::string sender_program();
 
 // "http://{addr}:{port}".
 std::string phone_hub_url(const DiscoveredPeer& peer);

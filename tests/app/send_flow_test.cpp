@@ -1,6 +1,5 @@
 #include "app/send_flow.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -86,37 +85,6 @@ TEST(SendTexts, HubUrlAndWaitingToast) {
   peer.port = 0;
   EXPECT_EQ(phone_hub_url(peer), "http://192.168.1.20:0");
   EXPECT_EQ(waiting_toast("Lab phone"), "Waiting for Lab phone to accept\u2026");
-}
-
-TEST(SenderProgram, CandidateUnderHomeWhenAnythingIsThere) {
-  test::TempDir home;
-  const std::string candidate = home.path() + "/.local/bin/kestorwillow-send";
-  EXPECT_EQ(sender_program_for(home.path()), "kestorwillow-send");
-  EXPECT_EQ(sender_program_for(std::nullopt), fs::exists("/.local/bin/kestorwillow-send")
-                                                  ? "/.local/bin/kestorwillow-send"
-                                                  : "kestorwillow-send");
-
-  fs::create_directories(std::filesystem::path(home.path()) / ".local/bin");
-  // A dangling link: its target's metadata cannot be read.
-  fs::create_symlink(std::filesystem::path(home.path()) / "nowhere", candidate);
-  EXPECT_EQ(sender_program_for(home.path()), "kestorwillow-send");
-  fs::remove(candidate);
-
-  // Neither type nor permissions are looked at.
-  fs::create_directory(candidate);
-  EXPECT_EQ(sender_program_for(home.path()), candidate);
-  fs::remove(candidate);
-  write_bytes(candidate, "not a program");
-  ::chmod(candidate.c_str(), 0600);
-  EXPECT_EQ(sender_program_for(home.path()), candidate);
-
-  // HOME is read at every call.
-  {
-    test::ScopedEnv env("HOME", home.path());
-    EXPECT_EQ(sender_program(), candidate);
-  }
-  test::ScopedEnv env("HOME", std::nullopt);
-  EXPECT_EQ(sender_program(), sender_program_for(std::nullopt));
 }
 
 // Stand-in zenity, sender and notify-send. zenity answers from files the test
