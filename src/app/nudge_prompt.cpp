@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/bridge_texts.h"
+#include "app/cards/bridge_texts.h"
 #include "app/desktop_app.h"
 #include "app/enable_bridge_receiving.h"
 #include "app/nudge_state.h"
@@ -65,7 +65,7 @@ void draw_nudge_buttons(GuiContext& gui, std::optional<NudgeChoice>& choice) {
 void draw_nudge_body(GuiContext& gui, std::uint64_t count, std::optional<NudgeChoice>& choice) {
   label(gui, nudge_count_text(count));
   add_space(6.0f);
-  label(gui, kNudgeHint, TextStyle{kBodyTextSize, FontFamily::Proportional, TEXT_MUTED, false, true});
+  label(gui, kNudgeHint, TextStyle{.size = kBodyTextSize, .color = TEXT_MUTED});
   add_space(10.0f);
   ImGui::BeginGroup();
   draw_nudge_buttons(gui, choice);

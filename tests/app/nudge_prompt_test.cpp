@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/bridge_texts.h"
+#include "app/cards/bridge_texts.h"
 #include "app/desktop_app.h"
 #include "app/desktop_app_update.h"
 #include "app/nudge_state.h"
@@ -19,8 +19,8 @@
 #include "support/headless_ui.h"
 #include "support/loopback_http_server.h"
 #include "support/scoped_env.h"
-#include "support/test_process.h"
 #include "support/stand_in_programs.h"
+#include "support/test_process.h"
 
 namespace kw {
 namespace {
