@@ -69,8 +69,6 @@ class TempDir {
  public:
   TempDir();
   ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
   // Empty when the directory could not be made.
   const std::string& path() const { return path_; }
   std::filesystem::path dir() const { return path_; }
