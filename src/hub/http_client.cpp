@@ -158,19 +158,45 @@ bool follow_location(CURLU* url, const std::string& location) {
   return curl_url_set(url, CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
 }
 
+// The thread's transfer handle, with every option back at its default. Kept
+// for the thread's life only because a new handle brings a new internal
+// event loop (a socket pair and its set-up) on every request; connections,
+// cookies and resolved names never carry over (see the options below).
+CURL* reset_transfer() {
+  thread_local std::unique_ptr<CURL, EasyDeleter> handle;
+  if (!handle) {
+    handle.reset(curl_easy_init());
+    return handle.get();
+  }
+  curl_easy_reset(handle.get());
+  return handle.get();
+}
+
 HttpOutcome failure(std::string error) { return HttpOutcome{std::nullopt, std::move(error)}; }
 
-// One request/response exchange on a fresh connection. Returns an error text,
-// or nothing when `ex` holds a complete head (and the body, if read).
-std::optional<std::string> exchange(const Target& target, HttpMethod method,
-                                    const std::optional<std::string>& body,
-                                    std::optional<std::chrono::milliseconds> time_left,
-                                    Exchange& ex) {
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-  if (!easy) return "cannot create a transfer";
-  CURL* h = easy.get();
-  char error_text[CURL_ERROR_SIZE] = {0};
+using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 
+// Our headers go after Host, User-Agent and Accept, in this order. Content-
+// Length is ours too so that Authorization can follow it; the empty ones
+// stop curl from adding headers of its own.
+HeaderList request_headers(const Target& target, const std::optional<std::string>& body) {
+  curl_slist* list = nullptr;
+  if (body) {
+    list = curl_slist_append(list, "Content-Type: application/json");
+    list = curl_slist_append(list, ("Content-Length: " + std::to_string(body->size())).c_str());
+  }
+  if (target.authorization)
+    list = curl_slist_append(list, ("Authorization: " + *target.authorization).c_str());
+  for (const char* removed : {"Expect:", "Accept-Encoding:", "Connection:", "Transfer-Encoding:"})
+    list = curl_slist_append(list, removed);
+  return HeaderList(list);
+}
+
+// Sets up one exchange on a fresh connection; curl's callbacks fill in `ex`.
+void set_up_transfer(CURL* h, const Target& target, HttpMethod method,
+                     const std::optional<std::string>& body,
+                     std::optional<std::chrono::milliseconds> time_left, curl_slist* headers,
+                     char* error_text, Exchange& ex) {
   curl_easy_setopt(h, CURLOPT_URL, target.url.c_str());
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http");
@@ -181,6 +207,7 @@ std::optional<std::string> exchange(const Target& target, HttpMethod method,
   curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
   curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(h, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
   curl_easy_setopt(h, CURLOPT_TCP_NODELAY, 1L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 30L);
   if (time_left) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(time_left->count()));
@@ -192,28 +219,7 @@ std::optional<std::string> exchange(const Target& target, HttpMethod method,
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
-
-  // Our headers go after Host, User-Agent and Accept, in this order. Content-
-  // Length is ours too so that Authorization can follow it; the empty ones
-  // stop curl from adding headers of its own.
-  curl_slist* list = nullptr;
-  std::string content_length;
-  std::string authorization;
-  if (body) {
-    content_length = "Content-Length: " + std::to_string(body->size());
-    list = curl_slist_append(list, "Content-Type: application/json");
-    list = curl_slist_append(list, content_length.c_str());
-  }
-  if (target.authorization) {
-    authorization = "Authorization: " + *target.authorization;
-    list = curl_slist_append(list, authorization.c_str());
-  }
-  for (const char* removed : {"Expect:", "Accept-Encoding:", "Connection:", "Transfer-Encoding:"})
-    list = curl_slist_append(list, removed);
-  std::unique_ptr<curl_slist, ListDeleter> headers(list);
-  if (!headers) return "cannot build the request headers";
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
   if (body) {
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, body->data());
@@ -223,13 +229,31 @@ std::optional<std::string> exchange(const Target& target, HttpMethod method,
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     if (method != HttpMethod::Get) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method_name(method));
   }
+}
 
-  CURLcode rc = curl_easy_perform(h);
+// What a finished transfer means: an error text, or nothing when `ex` holds
+// a complete head (and the body, if read).
+std::optional<std::string> transfer_outcome(CURLcode rc, const Exchange& ex, const char* error_text) {
   if (ex.bad_status_line) return "malformed status line";
   if (rc == CURLE_WRITE_ERROR && ex.stopped_at_head) return std::nullopt;
   if (rc != CURLE_OK) return error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(rc));
   if (!ex.head_done) return "no response head";
   return std::nullopt;
+}
+
+// One request/response exchange on a fresh connection.
+std::optional<std::string> exchange(const Target& target, HttpMethod method,
+                                    const std::optional<std::string>& body,
+                                    std::optional<std::chrono::milliseconds> time_left,
+                                    Exchange& ex) {
+  CURL* h = reset_transfer();
+  if (!h) return "cannot create a transfer";
+  HeaderList headers = request_headers(target, body);
+  if (!headers) return "cannot build the request headers";
+  char error_text[CURL_ERROR_SIZE] = {0};
+  set_up_transfer(h, target, method, body, time_left, headers.get(), error_text, ex);
+  CURLcode rc = curl_easy_perform(h);
+  return transfer_outcome(rc, ex, error_text);
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-namespace kw {
+#include "hub/http_method.h"
 
-enum class HttpMethod { Get, Post, Delete };
+namespace kw {
 
 struct HttpRequest {
   HttpMethod method = HttpMethod::Get;

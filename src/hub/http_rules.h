@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "hub/http_client.h"
+#include "hub/http_method.h"
 
 namespace kw {
 

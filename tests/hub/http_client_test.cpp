@@ -394,6 +394,35 @@ TEST(HttpSend, OverallLimitEndsARequestThatNeverGetsAnswered) {
   }
 }
 
+TEST(HttpSend, NothingCarriesOverToTheNextRequestOnTheSameThread) {
+  // Each step runs right after the one before it on this thread, so a
+  // setting, a body, a header or a connection left behind would show.
+  LoopbackHttpServer server;
+  server.on("/slow", Reply::json(200, "{}").after(1200ms));
+  server.otherwise(Reply::json(200, "[]"));
+  const auto p = server.port();
+
+  HttpRequest limited = get(server.url("/slow"));
+  limited.overall_timeout = 900ms;
+  EXPECT_FALSE(http_send(limited).ok());
+  // Without a limit of its own the same slow answer is waited for.
+  EXPECT_TRUE(http_send(get(server.url("/slow"))).ok());
+
+  const std::string json = "{\"mode\":\"receive\"}";
+  HttpRequest post{HttpMethod::Post, "http://u:pw@127.0.0.1:" + std::to_string(p) + "/admin/mode", json, {}, false};
+  EXPECT_TRUE(http_send(post).ok());
+  HttpRequest head_only{HttpMethod::Delete, server.url("/api/trusted/d1"), {}, {}, false};
+  EXPECT_TRUE(http_send(head_only).ok());
+  auto outcome = http_send(get(server.url("/api/pairing")));
+  ASSERT_TRUE(outcome.ok()) << outcome.error;
+  EXPECT_EQ(outcome.response->body, "[]");  // read again after a head-only request
+
+  auto connections = server.connection_bytes();
+  ASSERT_EQ(connections.size(), 5u);  // a connection of its own for each
+  EXPECT_EQ(connections[3], head_start("DELETE", "/api/trusted/d1", p) + "\r\n");
+  EXPECT_EQ(connections[4], head_start("GET", "/api/pairing", p) + "\r\n");
+}
+
 // A loopback listener whose accept queue is full: the kernel drops every
 // further SYN, so a connection attempt hangs until the client gives up.
 class FullBacklogListener {

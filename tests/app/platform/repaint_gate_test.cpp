@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace kw {
@@ -59,32 +60,52 @@ TEST(RepaintGate, RequestNotedWhileAwakeKeepsTheWindowUp) {
   EXPECT_EQ(gate.wake(), t0 + 5s);
 }
 
+// Two threads meet here once per round: both block until the other has
+// arrived, then leave together. Blocking rather than spinning keeps the
+// hand-over moving under TSan's scheduler too.
+class Rendezvous {
+ public:
+  void meet() {
+    std::unique_lock lock(mutex_);
+    const long round = round_;
+    if (++arrived_ == 2) {
+      arrived_ = 0;
+      ++round_;
+      met_.notify_all();
+      return;
+    }
+    met_.wait(lock, [&] { return round_ != round; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable met_;
+  int arrived_ = 0;
+  long round_ = 0;
+};
+
 // A worker asking at the moment the window goes to sleep: every request is
 // either seen by the window before it sleeps or wakes it.
 TEST(RepaintGate, NoRequestIsLostAgainstAWindowGoingToSleep) {
   RepaintGate gate;
-#if defined(__SANITIZE_THREAD__)
-  // Under TSan the two spinning threads can hand over forever without progress.
-  GTEST_SKIP() << "spinning hand-over does not progress under TSan";
-#endif
   constexpr int kRounds = 20000;
-  std::atomic<int> round{0};
-  std::atomic<int> wake_ups{0};
-  std::atomic<bool> lost{false};
+  Rendezvous start;
+  Rendezvous done;
+  bool woken = false;  // written by the worker before `done`, read after it
   std::thread worker([&] {
     for (int i = 0; i < kRounds; ++i) {
-      while (round.load() != i) std::this_thread::yield();
-      if (gate.request(Clock::time_point{} + 1s)) wake_ups++;
-      round.store(i + 1 + kRounds);  // done with round i
+      start.meet();
+      woken = gate.request(Clock::time_point{} + 1s);
+      done.meet();
     }
   });
+  bool lost = false;
   for (int i = 0; i < kRounds; ++i) {
-    round.store(i);
+    start.meet();
     // Would sleep "forever" unless it sees the request.
-    bool slept = gate.sleep_until(std::nullopt);
-    while (round.load() != i + 1 + kRounds) std::this_thread::yield();
-    int woken = wake_ups.exchange(0);
-    if (slept && woken == 0) lost = true;  // asleep, and nobody woke it
+    const bool slept = gate.sleep_until(std::nullopt);
+    done.meet();
+    if (slept && !woken) lost = true;  // asleep, and nobody woke it
     if (gate.wake() != Clock::time_point{} + 1s) lost = true;
   }
   worker.join();

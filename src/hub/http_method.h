@@ -1,0 +1,7 @@
+#pragma once
+
+namespace kw {
+
+enum class HttpMethod { Get, Post, Delete };
+
+}  // namespace kw
