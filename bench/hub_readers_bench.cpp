@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hub/hub_readers.h"
+#include "json/json_document_reader.h"
 
 namespace {
 

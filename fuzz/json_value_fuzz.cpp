@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "hub/json_reader.h"
+#include "json/json_document_reader.h"
 #include "reader_properties.h"
 
 namespace {

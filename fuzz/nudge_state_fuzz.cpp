@@ -11,7 +11,7 @@
 
 #include "app/nudge_state.h"
 #include "fuzz_check.h"
-#include "hub/json_reader.h"
+#include "json/json_document_reader.h"
 #include "reader_properties.h"
 
 namespace {

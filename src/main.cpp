@@ -6,10 +6,10 @@
 
 #include "app/desktop_app.h"
 #include "app/desktop_app_update.h"
-#include "app/embedded_assets.h"
 #include "app/hub_base_url.h"
-#include "app/png_image.h"
-#include "app/window_runner.h"
+#include "app/platform/embedded_assets.h"
+#include "app/platform/images/png_image.h"
+#include "app/platform/window_runner.h"
 
 namespace {
 

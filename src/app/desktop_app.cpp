@@ -3,9 +3,9 @@
 #include <imgui.h>
 
 #include "app/bridge_port.h"
-#include "app/cjk_font.h"
-#include "app/embedded_assets.h"
-#include "app/png_image.h"
+#include "app/platform/embedded_assets.h"
+#include "app/platform/fonts/cjk_font.h"
+#include "app/platform/images/png_image.h"
 #include "app/visuals.h"
 #include "bridge/bridge_poll.h"
 #include "common/spawn_thread.h"

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "app/cards/pairing_qr.h"
 #include "app/gui_context.h"
-#include "app/pairing_qr.h"
-#include "app/texture.h"
+#include "app/platform/texture.h"
 #include "app/toast.h"
+#include "app/worker_types.h"
 #include "common/shared_cell.h"
 #include "hub/hub_snapshot.h"
-#include "app/worker_types.h"
 
 namespace kw {
 

@@ -1,9 +1,9 @@
 #include "app/enable_bridge_receiving.h"
 
-#include "app/bridge_texts.h"
+#include "app/cards/bridge_texts.h"
 #include "app/desktop_app.h"
 #include "app/toast.h"
-#include "bridge/bridge_poll.h"
+#include "bridge/bridge_receive_mode.h"
 #include "common/spawn_thread.h"
 
 namespace kw {

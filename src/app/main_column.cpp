@@ -2,26 +2,26 @@
 
 #include <algorithm>
 
-#include "app/bridge_card.h"
-#include "app/clipboard_card.h"
+#include "app/cards/bridge_card.h"
+#include "app/cards/clipboard_card.h"
+#include "app/cards/devices_card.h"
+#include "app/cards/inbox_card.h"
+#include "app/cards/notifications_card.h"
+#include "app/cards/pairing_card.h"
+#include "app/cards/recent_files_card.h"
+#include "app/cards/send_card.h"
+#include "app/cards/send_flow.h"
 #include "app/desktop_app.h"
-#include "app/devices_card.h"
 #include "app/enable_bridge_receiving.h"
-#include "app/inbox_card.h"
-#include "app/notifications_card.h"
-#include "app/pairing_card.h"
-#include "app/recent_files_card.h"
-#include "app/send_card.h"
-#include "app/send_flow.h"
 #include "app/widgets.h"
 
 namespace kw {
 
 namespace {
 
-const TextStyle kTitleStyle{28.0f, FontFamily::Proportional, TEXT_DARK, true, false};
-const TextStyle kTaglineStyle{13.0f, FontFamily::Proportional, TEXT_MUTED, false, false};
-const TextStyle kPillTextStyle{12.0f, FontFamily::Proportional, std::nullopt, true, false};
+const TextStyle kTitleStyle{.size = 28.0f, .color = TEXT_DARK, .strong = true, .wrap = false};
+const TextStyle kTaglineStyle{.size = 13.0f, .color = TEXT_MUTED, .wrap = false};
+const TextStyle kPillTextStyle{.size = 12.0f, .strong = true, .wrap = false};
 const ImVec2 kPillMargin{12.0f, 5.0f};
 constexpr const char* kTitle = "KestorWillow";
 constexpr const char* kTagline = "Your nearby transfer space.";
@@ -47,13 +47,13 @@ ImVec2 status_pill_size(GuiContext& gui, const HubSnapshot& snapshot) {
 
 void draw_toast_banner(GuiContext& gui, const std::string& text) {
   Frame frame(gui, banner_style(SUCCESS_BG));
-  label(gui, text, TextStyle{kBodyTextSize, FontFamily::Proportional, SUCCESS_FG, true, true});
+  label(gui, text, TextStyle{.size = kBodyTextSize, .color = SUCCESS_FG, .strong = true});
 }
 
 void draw_hub_error_banner(GuiContext& gui, const std::string& error) {
   Frame frame(gui, banner_style(ALERT_BG));
-  label(gui, hub_error_line(error), TextStyle{kBodyTextSize, FontFamily::Proportional, ALERT_FG, false, true});
-  label(gui, kHubHintText, TextStyle{kSmallTextSize, FontFamily::Proportional, TEXT_MUTED, false, true});
+  label(gui, hub_error_line(error), TextStyle{.size = kBodyTextSize, .color = ALERT_FG});
+  label(gui, kHubHintText, TextStyle{.size = kSmallTextSize, .color = TEXT_MUTED});
 }
 
 }  // namespace
@@ -140,7 +140,7 @@ void draw_main_column(GuiContext& gui, const ColumnInputs& in) {
   draw_recent_files_card(gui, snapshot.files, snapshot.pairing);
   add_space(12.0f);
   add_space(4.0f);
-  label(gui, kFooterText, TextStyle{kSmallTextSize, FontFamily::Proportional, TEXT_MUTED, false, true});
+  label(gui, kFooterText, TextStyle{.size = kSmallTextSize, .color = TEXT_MUTED});
   add_space(20.0f);
 }
 

@@ -5,10 +5,11 @@
 
 #include <algorithm>
 
-#include "app/bridge_texts.h"
+#include "app/cards/bridge_texts.h"
 #include "app/desktop_app.h"
 #include "app/enable_bridge_receiving.h"
 #include "app/nudge_state.h"
+#include "app/plural.h"
 #include "app/widgets.h"
 
 namespace kw {
@@ -54,7 +55,7 @@ NudgeState nudge_state_after(const NudgeState& state, std::optional<NudgeChoice>
 }
 
 void draw_nudge_buttons(GuiContext& gui, std::optional<NudgeChoice>& choice) {
-  if (default_button(gui, kNudgeEnableLabel)) choice = NudgeChoice::Enable;
+  if (default_button(gui, kEnableReceivingLabel)) choice = NudgeChoice::Enable;
   ImGui::SameLine();
   if (default_button(gui, kNudgeLaterLabel)) choice = NudgeChoice::Later;
   ImGui::SameLine();
@@ -64,7 +65,7 @@ void draw_nudge_buttons(GuiContext& gui, std::optional<NudgeChoice>& choice) {
 void draw_nudge_body(GuiContext& gui, std::uint64_t count, std::optional<NudgeChoice>& choice) {
   label(gui, nudge_count_text(count));
   add_space(6.0f);
-  label(gui, kNudgeHint, TextStyle{kBodyTextSize, FontFamily::Proportional, TEXT_MUTED, false, true});
+  label(gui, kNudgeHint, TextStyle{.size = kBodyTextSize, .color = TEXT_MUTED});
   add_space(10.0f);
   ImGui::BeginGroup();
   draw_nudge_buttons(gui, choice);

@@ -16,7 +16,6 @@ struct DesktopApp;
 inline constexpr const char* kNudgeTitle = "LocalSend devices nearby";
 inline constexpr const char* kNudgeHint =
     "Enabling makes this computer visible to those devices on this Wi-Fi. File transfers only.";
-inline constexpr const char* kNudgeEnableLabel = "Enable receiving";
 inline constexpr const char* kNudgeLaterLabel = "Later";
 inline constexpr const char* kNudgeNeverLabel = "Never ask again";
 // The content width of the prompt window, in points.

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "common/unicode_env.h"
-#include "hub/json_reader.h"
+#include "json/json_record_reader.h"
 
 namespace kw {
 namespace {

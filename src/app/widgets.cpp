@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/gl_blend.h"
+#include "app/platform/gl_blend.h"
 #include "app/visuals.h"
 #include "app/widget_trace.h"
 
@@ -148,8 +148,8 @@ FrameStyle card_frame_style() {
 
 namespace {
 
-TextStyle header_title_style() { return TextStyle{kHeadingTextSize, FontFamily::Proportional, TEXT_DARK, true, true}; }
-TextStyle header_subtitle_style() { return TextStyle{12.0f, FontFamily::Proportional, TEXT_MUTED, false, true}; }
+TextStyle header_title_style() { return TextStyle{.size = kHeadingTextSize, .color = TEXT_DARK, .strong = true}; }
+TextStyle header_subtitle_style() { return TextStyle{.size = 12.0f, .color = TEXT_MUTED}; }
 
 }  // namespace
 
@@ -172,8 +172,8 @@ void draw_empty_state(GuiContext& gui, std::string_view title, std::string_view 
   style.rounding = 12.0f;
   style.fill = SURFACE_SOFT;
   Frame frame(gui, style);
-  label(gui, title, TextStyle{kBodyTextSize, FontFamily::Proportional, TEXT_DARK, true, true});
-  label(gui, hint, TextStyle{kSmallTextSize, FontFamily::Proportional, TEXT_MUTED, false, true});
+  label(gui, title, TextStyle{.size = kBodyTextSize, .color = TEXT_DARK, .strong = true});
+  label(gui, hint, TextStyle{.size = kSmallTextSize, .color = TEXT_MUTED});
 }
 
 ButtonLook plain_button(ImVec2 min_size) {

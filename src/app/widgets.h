@@ -8,9 +8,9 @@
 #include <span>
 #include <string_view>
 
-#include "app/font_book.h"
 #include "app/gui_context.h"
 #include "app/palette.h"
+#include "app/platform/fonts/font_book.h"
 
 namespace kw {
 
@@ -18,12 +18,13 @@ namespace kw {
 // cursor. Sizes are in points. Between two items ImGui's item spacing (8
 // across, 3 down) applies; every explicit space comes on top of it.
 
+// Built with named fields; the rest keep these defaults.
 struct TextStyle {
   float size = kBodyTextSize;
   FontFamily family = FontFamily::Proportional;
-  std::optional<Rgb> color;  // own colour; wins over `strong`
-  bool strong = false;       // without an own colour: BLACK instead of TEXT_DARK
-  bool wrap = true;          // wrap at the region's right edge (false inside rows)
+  std::optional<Rgb> color = std::nullopt;  // own colour; wins over `strong`
+  bool strong = false;  // without an own colour: BLACK instead of TEXT_DARK
+  bool wrap = true;     // wrap at the region's right edge (false inside rows)
 };
 
 // The colour a text is drawn in.

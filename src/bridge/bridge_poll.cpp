@@ -3,9 +3,9 @@
 #include <chrono>
 #include <utility>
 
+#include "bridge/bridge_urls.h"
 #include "common/sleep.h"
 #include "hub/http_client.h"
-#include "hub/json_writer.h"
 
 namespace kw {
 namespace {
@@ -15,15 +15,7 @@ using namespace std::chrono_literals;
 constexpr auto kStatusLimit = 900ms;
 constexpr auto kPollPause = 5s;
 
-std::string bridge_url(std::uint16_t port, const char* path) {
-  return "http://127.0.0.1:" + std::to_string(port) + path;
-}
-
 }  // namespace
-
-std::string bridge_status_url(std::uint16_t port) { return bridge_url(port, "/admin/status"); }
-
-std::string bridge_mode_url(std::uint16_t port) { return bridge_url(port, "/admin/mode"); }
 
 BridgeStatus fetch_bridge_status(std::uint16_t port) {
   HttpRequest request;
@@ -43,15 +35,6 @@ void bridge_status_poll_loop(SharedCellPtr<BridgeStatus> cell, RepaintHandle rep
     repaint.request_repaint_within(kPollPause);
     sleep_monotonic(kPollPause);
   }
-}
-
-void enable_bridge_receiving_worker(std::uint16_t port) {
-  HttpRequest request;
-  request.method = HttpMethod::Post;
-  request.url = bridge_mode_url(port);
-  request.json_body = write_compact_json(nlohmann::json{{"mode", "receive"}});
-  request.read_body = false;
-  (void)http_send(request);
 }
 
 }  // namespace kw

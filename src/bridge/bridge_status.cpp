@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hub/json_reader.h"
+#include "json/json_document_reader.h"
 
 namespace kw {
 namespace {

@@ -3,12 +3,12 @@
 // Readers of the hub's answer bodies. Each takes a whole body and returns the
 // record(s) or a failure; a refused body yields no value at all. The rules
 // (object and array forms, required keys, defaults, strict types) are those
-// of the JSON layer's record reading (json_reader.h).
+// of the JSON layer's record reading (json/json_record_reader.h).
 
 #include <string_view>
 #include <vector>
 
-#include "hub/json_reader.h"
+#include "json/json_record_reader.h"
 #include "hub/records.h"
 
 namespace kw {

@@ -4,7 +4,7 @@
 
 #include "hub/http_client.h"
 #include "hub/hub_urls.h"
-#include "hub/json_writer.h"
+#include "json/json_writer.h"
 
 namespace kw {
 namespace {

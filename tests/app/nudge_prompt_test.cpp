@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/bridge_texts.h"
+#include "app/cards/bridge_texts.h"
 #include "app/desktop_app.h"
 #include "app/desktop_app_update.h"
 #include "app/nudge_state.h"
@@ -19,8 +19,8 @@
 #include "support/headless_ui.h"
 #include "support/loopback_http_server.h"
 #include "support/scoped_env.h"
-#include "support/test_process.h"
 #include "support/stand_in_programs.h"
+#include "support/test_process.h"
 
 namespace kw {
 namespace {
@@ -161,7 +161,7 @@ TEST_F(NudgePrompt, BodyTextsSpacesAndButtons) {
   EXPECT_LE(count.max.x - count.min.x, kNudgeContentWidth);
   EXPECT_FLOAT_EQ(count.max.y - count.min.y, 2 * kBodyTextSize);
 
-  const TraceItem& enable = button(kNudgeEnableLabel);
+  const TraceItem& enable = button(kEnableReceivingLabel);
   const TraceItem& later = button(kNudgeLaterLabel);
   const TraceItem& never = button(kNudgeNeverLabel);
   EXPECT_NEAR(enable.min.y, hint.max.y + 3.0f + 10.0f, 0.5f);
@@ -230,7 +230,7 @@ TEST_F(NudgePrompt, NeverAskAgainHoldsInThisRunAndTheNext) {
 
 TEST_F(NudgePrompt, EnableReceivingPostsSetsTheToastAndSaves) {
   open_and_settle();
-  ui_.click(test::centre(button(kNudgeEnableLabel)), prompt());
+  ui_.click(test::centre(button(kEnableReceivingLabel)), prompt());
   EXPECT_FALSE(app_.nudge_open);
   ASSERT_TRUE(app_.toast);
   EXPECT_EQ(app_.toast->text, kReceivingEnabledToast);

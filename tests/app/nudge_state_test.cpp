@@ -13,53 +13,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/scoped_env.h"
+#include "support/test_process.h"
+
 namespace kw {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets or unsets environment variables for one test and puts them back after.
-class EnvOverride {
- public:
-  EnvOverride(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~EnvOverride() {
-    if (saved_) {
-      ::setenv(name_, saved_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  EnvOverride(const EnvOverride&) = delete;
-  EnvOverride& operator=(const EnvOverride&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
-
-// A fresh directory, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "kw-nudge-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // Runs the test's body with the working directory set to `dir`.
 class WorkingDir {
@@ -70,13 +30,6 @@ class WorkingDir {
  private:
   fs::path saved_;
 };
-
-std::string file_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 TEST(NudgeStatePath, EnvironmentTable) {
   const struct {
@@ -99,8 +52,8 @@ TEST(NudgeStatePath, EnvironmentTable) {
       {"/bad\xC0\xAF", "/bad\xFF", "./.config/kestorwillow/nudge.json"},
   };
   for (const auto& c : cases) {
-    EnvOverride xdg("XDG_CONFIG_HOME", c.xdg);
-    EnvOverride home("HOME", c.home);
+    test::ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
+    test::ScopedEnv home("HOME", c.home);
     EXPECT_EQ(nudge_state_path(), c.want)
         << "XDG_CONFIG_HOME=" << c.xdg.value_or("(unset)") << " HOME=" << c.home.value_or("(unset)");
   }
@@ -163,9 +116,9 @@ TEST(NudgeState, WrittenBytesAreExact) {
 }
 
 TEST(NudgeState, SaveCreatesDirectoriesAndLoadsBack) {
-  TempDir tmp;
-  const fs::path config = tmp.path() / "a" / "b";
-  EnvOverride xdg("XDG_CONFIG_HOME", config.string());
+  test::TempDir tmp;
+  const fs::path config = tmp.dir() / "a" / "b";
+  test::ScopedEnv xdg("XDG_CONFIG_HOME", config.string());
   const fs::path file = config / "kestorwillow" / "nudge.json";
   EXPECT_EQ(load_nudge_state(), NudgeState{});  // no file yet
 
@@ -173,7 +126,7 @@ TEST(NudgeState, SaveCreatesDirectoriesAndLoadsBack) {
   save_nudge_state({1700000123, true});
   ::umask(old_mask);
 
-  EXPECT_EQ(file_bytes(file), "{\n  \"last_prompt\": 1700000123,\n  \"never\": true\n}");
+  EXPECT_EQ(test::read_file(file), "{\n  \"last_prompt\": 1700000123,\n  \"never\": true\n}");
   EXPECT_EQ(load_nudge_state(), (NudgeState{1700000123, true}));
   struct stat info {};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
@@ -185,46 +138,46 @@ TEST(NudgeState, SaveCreatesDirectoriesAndLoadsBack) {
   { std::ofstream(file) << std::string(500, ' ') << "[1]"; }
   EXPECT_EQ(load_nudge_state(), (NudgeState{1, false}));
   save_nudge_state({});
-  EXPECT_EQ(file_bytes(file), "{\n  \"last_prompt\": 0,\n  \"never\": false\n}");
+  EXPECT_EQ(test::read_file(file), "{\n  \"last_prompt\": 0,\n  \"never\": false\n}");
   EXPECT_EQ(load_nudge_state(), NudgeState{});
 }
 
 TEST(NudgeState, EmptyConfigHomeIsRelativeToTheWorkingDirectory) {
-  TempDir tmp;
+  test::TempDir tmp;
   WorkingDir cwd(tmp.path());
-  EnvOverride xdg("XDG_CONFIG_HOME", "");
+  test::ScopedEnv xdg("XDG_CONFIG_HOME", "");
   save_nudge_state({42, false});
-  EXPECT_EQ(file_bytes(tmp.path() / "kestorwillow" / "nudge.json"),
+  EXPECT_EQ(test::read_file(tmp.dir() / "kestorwillow" / "nudge.json"),
             "{\n  \"last_prompt\": 42,\n  \"never\": false\n}");
   EXPECT_EQ(load_nudge_state(), (NudgeState{42, false}));
 }
 
 TEST(NudgeState, UnwritablePlacesAreIgnored) {
-  TempDir tmp;
-  { std::ofstream(tmp.path() / "plain-file") << "x"; }
+  test::TempDir tmp;
+  { std::ofstream(tmp.dir() / "plain-file") << "x"; }
   const std::vector<std::string> bases = {
-      (tmp.path() / "plain-file").string(),           // a file where a directory must be
-      (tmp.path() / "plain-file" / "deeper").string(),
+      (tmp.dir() / "plain-file").string(),           // a file where a directory must be
+      (tmp.dir() / "plain-file" / "deeper").string(),
       "/proc/self/no-such-dir",                         // no directories can be made in /proc
   };
   for (const auto& base : bases) {
-    EnvOverride xdg("XDG_CONFIG_HOME", base);
+    test::ScopedEnv xdg("XDG_CONFIG_HOME", base);
     save_nudge_state({7, true});
     EXPECT_EQ(load_nudge_state(), NudgeState{}) << base;
   }
-  EXPECT_EQ(file_bytes(tmp.path() / "plain-file"), "x");
+  EXPECT_EQ(test::read_file(tmp.dir() / "plain-file"), "x");
 
   // A directory in the file's place: loading gives the defaults, saving does nothing.
-  EnvOverride xdg("XDG_CONFIG_HOME", (tmp.path() / "cfg").string());
-  fs::create_directories(tmp.path() / "cfg" / "kestorwillow" / "nudge.json");
+  test::ScopedEnv xdg("XDG_CONFIG_HOME", (tmp.dir() / "cfg").string());
+  fs::create_directories(tmp.dir() / "cfg" / "kestorwillow" / "nudge.json");
   save_nudge_state({7, true});
   EXPECT_EQ(load_nudge_state(), NudgeState{});
-  EXPECT_TRUE(fs::is_directory(tmp.path() / "cfg" / "kestorwillow" / "nudge.json"));
+  EXPECT_TRUE(fs::is_directory(tmp.dir() / "cfg" / "kestorwillow" / "nudge.json"));
 }
 
 TEST(NudgeState, RoundTripKeepsEveryValue) {
-  TempDir tmp;
-  EnvOverride xdg("XDG_CONFIG_HOME", tmp.path().string());
+  test::TempDir tmp;
+  test::ScopedEnv xdg("XDG_CONFIG_HOME", tmp.path());
   for (const NudgeState s : {NudgeState{0, false}, NudgeState{0, true}, NudgeState{1, false},
                              NudgeState{1700001209601u, true}, NudgeState{UINT64_MAX, false}}) {
     save_nudge_state(s);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/widgets.h"
-#include "card_host.h"
+#include "support/card_host.h"
 #include "support/headless_ui.h"
 
 namespace kw {

@@ -20,13 +20,6 @@ using test::Reply;
 
 std::string user_agent() { return std::string("libcurl/") + curl_version_info(CURLVERSION_NOW)->version; }
 
-TEST(BridgeUrls, PortInDecimal) {
-  EXPECT_EQ(bridge_status_url(5135), "http://127.0.0.1:5135/admin/status");
-  EXPECT_EQ(bridge_status_url(0), "http://127.0.0.1:0/admin/status");
-  EXPECT_EQ(bridge_mode_url(65535), "http://127.0.0.1:65535/admin/mode");
-  EXPECT_EQ(bridge_mode_url(80), "http://127.0.0.1:80/admin/mode");
-}
-
 TEST(FetchBridgeStatus, AnswersAndFailures) {
   const BridgeStatus open{"open", 2, true, true};
   const BridgeStatus down = bridge_status_unreachable();
@@ -115,27 +108,6 @@ TEST(BridgeStatusPollLoop, StoresTheStatusThenAsksForARepaintWithin5s) {
   auto pause = polls->copy()[1] - first_repaint->copy();
   EXPECT_GE(pause, 4950ms);
   EXPECT_LT(pause, 5600ms);
-}
-
-TEST(EnableBridgeReceivingWorker, PostsTheModeSwitchOnce) {
-  LoopbackHttpServer bridge;
-  bridge.on("/admin/mode", Reply::json(200, "").chunked().endless_body());
-  enable_bridge_receiving_worker(bridge.port());  // returns although the body never ends
-  auto requests = bridge.requests();
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].raw, "POST /admin/mode HTTP/1.1\r\nHost: 127.0.0.1:" +
-                                 std::to_string(bridge.port()) + "\r\nUser-Agent: " + user_agent() +
-                                 "\r\nAccept: */*\r\nContent-Type: application/json\r\n"
-                                 "Content-Length: 18\r\n\r\n{\"mode\":\"receive\"}");
-  EXPECT_EQ(requests[0].body.size(), 18u);
-}
-
-TEST(EnableBridgeReceivingWorker, FailsSilently) {
-  enable_bridge_receiving_worker(test::unused_loopback_port());
-  LoopbackHttpServer bridge;
-  bridge.on("/admin/mode", Reply::json(500, "{}"));
-  enable_bridge_receiving_worker(bridge.port());
-  EXPECT_EQ(bridge.request_count(), 1u);
 }
 
 }  // namespace

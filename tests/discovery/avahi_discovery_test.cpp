@@ -38,7 +38,8 @@
 #include "common/shared_cell.h"
 #include "common/spawn_thread.h"
 #include "discovery/peer_discovery.h"
-#include "hub/json_reader.h"
+#include "json/json_document_reader.h"
+#include "support/test_process.h"
 
 extern char** environ;
 
@@ -46,17 +47,12 @@ namespace kw {
 namespace {
 
 namespace fs = std::filesystem;
+using test::read_file;
+using test::TestProcess;
 using Peers = std::vector<DiscoveredPeer>;
 using namespace std::chrono_literals;
 
 constexpr const char* kInsideVar = "KW_DISCOVERY_NETNS_DIR";
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 void write_file(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -78,60 +74,10 @@ std::vector<char*> c_argv(std::vector<std::string>& args) {
   return argv;
 }
 
-// A child program of the test, stdin from /dev/null, output into a log file;
-// stopped (SIGTERM, then SIGKILL) and reaped when it goes out of scope.
-class TestProcess {
- public:
-  TestProcess(std::vector<std::string> args, fs::path log) : log_(std::move(log)) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    auto argv = c_argv(args);
-    const int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-      pid_ = -1;
-      ADD_FAILURE() << "cannot start " << args[0] << ": " << std::strerror(rc);
-    }
-  }
-  ~TestProcess() { stop(); }
-  TestProcess(const TestProcess&) = delete;
-  TestProcess& operator=(const TestProcess&) = delete;
-
-  bool running() const { return pid_ > 0; }
-  void signal(int number) {
-    if (pid_ > 0) ::kill(pid_, number);
-  }
-  std::string output() const { return read_file(log_); }
-  bool wait_for_output(const std::string& text) {
-    return wait_until([&] { return output().find(text) != std::string::npos; });
-  }
-
-  bool wait_for_exit(int* status) {
-    if (pid_ <= 0) return false;
-    if (!wait_until([&] { return ::waitpid(pid_, status, WNOHANG) == pid_; })) return false;
-    pid_ = -1;
-    return true;
-  }
-
-  void stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    const bool gone = wait_until([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, 5s);
-    if (!gone) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &status, 0);
-    }
-    pid_ = -1;
-  }
-
- private:
-  fs::path log_;
-  pid_t pid_ = -1;
-};
+// A child program of the test with its output and errors in `log`.
+test::ProcessSpec logged(std::vector<std::string> args, const fs::path& log) {
+  return test::ProcessSpec{.argv = std::move(args), .stdout_path = log.string(), .stderr_to_stdout = true};
+}
 
 void bring_up_loopback() {
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -201,11 +147,9 @@ bool lists(const Peers& peers, const std::string& name) {
 // Runs `ip` with `args`; a failure fails the test.
 void ip(const fs::path& dir, std::vector<std::string> args) {
   args.insert(args.begin(), "ip");
-  TestProcess p(args, dir / "ip.log");
-  ASSERT_TRUE(p.running());
-  int status = 0;
-  ASSERT_TRUE(p.wait_for_exit(&status));
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << p.output();
+  TestProcess p(logged(args, dir / "ip.log"));
+  ASSERT_TRUE(p.started());
+  ASSERT_EQ(p.wait_exit(20s), std::optional<int>(0)) << p.output();
 }
 
 // A system bus and an avahi-daemon of the namespace's own, and the discovery
@@ -223,20 +167,20 @@ struct AvahiWorld {
     // Read by every client of the bus: avahi-daemon, avahi-publish and our own browser.
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + socket.string()).c_str(), 1);
     bus = std::make_unique<TestProcess>(
-        std::vector<std::string>{"dbus-daemon", "--config-file=" + (dir / "bus.conf").string(),
-                                 "--nofork", "--nopidfile", "--print-address=1"},
-        dir / "dbus.log");
-    ASSERT_TRUE(bus->running());
+        logged({"dbus-daemon", "--config-file=" + (dir / "bus.conf").string(), "--nofork", "--nopidfile",
+                "--print-address=1"},
+               dir / "dbus.log"));
+    ASSERT_TRUE(bus->started());
     ASSERT_TRUE(bus->wait_for_output("unix:")) << bus->output();
   }
 
   void start_daemon(const std::string& interfaces) {
     write_file(dir / "avahi-daemon.conf", avahi_config(interfaces));
     avahi = std::make_unique<TestProcess>(
-        std::vector<std::string>{"avahi-daemon", "-f", (dir / "avahi-daemon.conf").string(),
-                                 "--no-drop-root", "--no-chroot", "--no-rlimits"},
-        dir / "avahi.log");
-    ASSERT_TRUE(avahi->running());
+        logged({"avahi-daemon", "-f", (dir / "avahi-daemon.conf").string(), "--no-drop-root", "--no-chroot",
+                "--no-rlimits"},
+               dir / "avahi.log"));
+    ASSERT_TRUE(avahi->started());
     ASSERT_TRUE(avahi->wait_for_output("Server startup complete")) << avahi->output();
   }
 
@@ -251,7 +195,7 @@ struct AvahiWorld {
                                        std::vector<std::string> txt) {
     std::vector<std::string> args = {"avahi-publish", "-s", instance, "_kestorwillow._tcp", port};
     args.insert(args.end(), txt.begin(), txt.end());
-    auto p = std::make_unique<TestProcess>(args, dir / (instance + ".log"));
+    auto p = std::make_unique<TestProcess>(logged(args, dir / (instance + ".log")));
     EXPECT_TRUE(p->wait_for_output("Established")) << p->output();
     return p;
   }
@@ -284,10 +228,10 @@ void lists_receivers_ignores_others_and_drops_withdrawn_services(const fs::path&
 
   // A second announcer, not avahi: its own mDNS responder on 127.0.0.1. The
   // first "role" in record order decides, whatever the key's case.
-  TestProcess tablet({"/usr/bin/python3", KW_TEST_SUPPORT_DIR "/zeroconf_announce.py", "Tablet Z",
-                      "_kestorwillow._tcp.local.", "5302", "tablet-z.local.", "127.0.0.1",
-                      "ROLE=receiver", "role=sender", "name=Tablet Z", "platform=ios"},
-                     dir / "tablet.log");
+  TestProcess tablet(logged({"/usr/bin/python3", KW_TEST_SUPPORT_DIR "/zeroconf_announce.py", "Tablet Z",
+                             "_kestorwillow._tcp.local.", "5302", "tablet-z.local.", "127.0.0.1",
+                             "ROLE=receiver", "role=sender", "name=Tablet Z", "platform=ios"},
+                            dir / "tablet.log"));
   ASSERT_TRUE(tablet.wait_for_output("announced")) << tablet.output();
 
   const Peers both = {
@@ -330,7 +274,7 @@ void keeps_a_service_until_it_has_left_every_interface(const fs::path& dir) {
 
   // The local service shows on both interfaces.
   auto pixel = world.publish("Pixel Receiver", "5300", {"role=receiver", "name=Pixel"});
-  TestProcess browse({"avahi-browse", "-p", "_kestorwillow._tcp"}, dir / "browse.log");
+  TestProcess browse(logged({"avahi-browse", "-p", "_kestorwillow._tcp"}, dir / "browse.log"));
   ASSERT_TRUE(browse.wait_for_output("+;kwv0;IPv4;Pixel")) << browse.output();
   ASSERT_TRUE(browse.wait_for_output("+;lo;IPv4;Pixel")) << browse.output();
   ASSERT_TRUE(world.wait_for_list([](const Peers& p) { return lists(p, "Pixel"); }))
@@ -363,13 +307,13 @@ void follows_each_new_resolution_of_a_listed_phone(const fs::path& dir) {
 
   // One phone that announces itself again with each SIGUSR1, with the next
   // TXT record of the list.
-  TestProcess phone({"/usr/bin/python3", KW_TEST_SUPPORT_DIR "/zeroconf_announce.py", "Phone Q",
-                     "_kestorwillow._tcp.local.", "5310", "phone-q.local.", "127.0.0.1",
-                     "role=receiver", "name=Old name", "--",
-                     "role=receiver", "name=New name", "short=NW", "--",
-                     "role=sender", "name=Sender name", "--",
-                     "role=receiver", "name=Back again"},
-                    dir / "phone.log");
+  TestProcess phone(logged({"/usr/bin/python3", KW_TEST_SUPPORT_DIR "/zeroconf_announce.py", "Phone Q",
+                            "_kestorwillow._tcp.local.", "5310", "phone-q.local.", "127.0.0.1",
+                            "role=receiver", "name=Old name", "--",
+                            "role=receiver", "name=New name", "short=NW", "--",
+                            "role=sender", "name=Sender name", "--",
+                            "role=receiver", "name=Back again"},
+                           dir / "phone.log"));
   ASSERT_TRUE(phone.wait_for_output("announced")) << phone.output();
   const auto row = [](std::string name, std::string short_tag) {
     return Peers{{"Phone Q._kestorwillow._tcp.local.", std::move(name), "android", std::move(short_tag),
@@ -415,13 +359,13 @@ const std::vector<std::string> kUnshare = {"unshare", "--net", "--mount", "--pid
 std::string namespaces_refused(const fs::path& dir) {
   std::vector<std::string> args = kUnshare;
   args.push_back("true");
-  TestProcess probe(args, dir / "probe.log");
-  int status = 0;
-  if (!probe.wait_for_exit(&status)) {
+  TestProcess probe(logged(args, dir / "probe.log"));
+  const std::optional<int> status = probe.wait_exit(20s);
+  if (!status) {
     ADD_FAILURE() << "unshare true did not finish";
     return "";
   }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+  if (*status == 0) return "";
   const std::string out = probe.output();
   if (out.find("Operation not permitted") == std::string::npos)
     ADD_FAILURE() << "unshare true failed: " << out;
@@ -493,18 +437,6 @@ void run_in_new_namespaces(const fs::path& dir) {
   expect_ran_only(report, info->test_suite_name(), info->name());
 }
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "kw-discovery-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path.empty()) fs::remove_all(path, ignored);
-  }
-};
-
 // Runs `body` inside new namespaces, by running this same test again there.
 void in_private_network(void (*body)(const fs::path&)) {
   if (const char* dir = std::getenv(kInsideVar)) {
@@ -512,11 +444,11 @@ void in_private_network(void (*body)(const fs::path&)) {
     return;
   }
   if (::geteuid() != 0) GTEST_SKIP() << "creating network namespaces needs root";
-  TempDir dir;
-  ASSERT_FALSE(dir.path.empty()) << std::strerror(errno);
-  const std::string refused = namespaces_refused(dir.path);
+  test::TempDir dir;
+  ASSERT_FALSE(dir.path().empty()) << std::strerror(errno);
+  const std::string refused = namespaces_refused(dir.dir());
   if (!refused.empty()) GTEST_SKIP() << "cannot make namespaces here: " << refused;
-  run_in_new_namespaces(dir.path);
+  run_in_new_namespaces(dir.dir());
 }
 
 TEST(PeerDiscoveryWithAvahi, ListsReceiversIgnoresOthersAndDropsWithdrawnServices) {

@@ -1,6 +1,6 @@
 #include "support/headless_ui.h"
 
-#include "app/embedded_assets.h"
+#include "app/platform/embedded_assets.h"
 #include "app/visuals.h"
 
 namespace kw::test {

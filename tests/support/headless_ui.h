@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/font_book.h"
 #include "app/gui_context.h"
+#include "app/platform/fonts/font_book.h"
 #include "app/widget_trace.h"
 #include "support/recording_textures.h"
 

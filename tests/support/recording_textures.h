@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/texture.h"
+#include "app/platform/texture.h"
 
 namespace kw::test {
 

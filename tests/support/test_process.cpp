@@ -52,7 +52,7 @@ int decode_status(int status) {
 
 }  // namespace
 
-TestProcess::TestProcess(const ProcessSpec& spec) {
+TestProcess::TestProcess(const ProcessSpec& spec) : stdout_path_(spec.stdout_path) {
   std::vector<std::string> argv = spec.argv;
   std::vector<std::string> env = environment_with(spec.env);
   std::vector<char*> argv_p = pointers(argv);
@@ -65,7 +65,11 @@ TestProcess::TestProcess(const ProcessSpec& spec) {
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
   };
   out(1, spec.stdout_path);
-  out(2, spec.stderr_path);
+  if (spec.stderr_to_stdout) {
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  } else {
+    out(2, spec.stderr_path);
+  }
   if (spec.pass_fd >= 0) posix_spawn_file_actions_adddup2(&actions, spec.pass_fd, 3);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -109,6 +113,21 @@ void TestProcess::stop() {
     kill(-pid_, SIGKILL);
     wait_exit(std::chrono::seconds(10));
   }
+}
+
+void TestProcess::signal(int number) {
+  if (pid_ > 0 && !status_) kill(pid_, number);
+}
+
+std::string TestProcess::output() const { return stdout_path_.empty() ? std::string() : read_file(stdout_path_); }
+
+bool TestProcess::wait_for_output(const std::string& text, std::chrono::milliseconds timeout) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  while (output().find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
 }
 
 ToolResult run_tool(const std::vector<std::string>& argv,

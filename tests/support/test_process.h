@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,6 +21,7 @@ struct ProcessSpec {
   std::string stdout_path;  // empty: /dev/null
   std::string stderr_path;  // empty: /dev/null
   int pass_fd = -1;         // handed to the child as file descriptor 3
+  bool stderr_to_stdout = false;  // standard error into the same file (stderr_path unused)
 };
 
 class TestProcess {
@@ -37,10 +39,18 @@ class TestProcess {
   bool running();
   // SIGTERM, then SIGKILL after a second; reaps the child.
   void stop();
+  // Sends `number` to the child alone.
+  void signal(int number);
+
+  // What the child has written to stdout_path so far.
+  std::string output() const;
+  // Whether `text` shows in the output within `timeout`.
+  bool wait_for_output(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
  private:
   pid_t pid_ = -1;
   std::optional<int> status_;
+  std::string stdout_path_;
 };
 
 struct ToolResult {
@@ -59,7 +69,9 @@ class TempDir {
  public:
   TempDir();
   ~TempDir();
+  // Empty when the directory could not be made.
   const std::string& path() const { return path_; }
+  std::filesystem::path dir() const { return path_; }
 
  private:
   std::string path_;

@@ -8,14 +8,14 @@
 #include <map>
 #include <mutex>
 
-#include "app/bridge_texts.h"
-#include "app/clipboard_card.h"
-#include "app/devices_card.h"
+#include "app/cards/bridge_texts.h"
+#include "app/cards/clipboard_card.h"
+#include "app/cards/devices_card.h"
+#include "app/cards/notifications_card.h"
+#include "app/cards/pairing_card.h"
+#include "app/cards/send_texts.h"
 #include "app/main_column.h"
-#include "app/notifications_card.h"
-#include "app/pairing_card.h"
 #include "app/palette.h"
-#include "app/send_texts.h"
 #include "app/widgets.h"
 #include "support/headless_ui.h"
 
@@ -77,7 +77,7 @@ void rasterise(Ink& ink, const unsigned char* atlas, int atlas_w, int atlas_h) {
 // The toast label as the banner draws it, with its top-left corner at the origin.
 Ink draw_ink(const std::string& text) {
   HeadlessUi ui(ImVec2(kLineWidth, kLineHeight));
-  const TextStyle style{kBodyTextSize, FontFamily::Proportional, SUCCESS_FG, true, false};
+  const TextStyle style{.size = kBodyTextSize, .color = SUCCESS_FG, .strong = true, .wrap = false};
   const auto body = [&] {
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(kLineWidth, kLineHeight));

@@ -1,0 +1,29 @@
+#include "app/cards/clipboard_texts.h"
+
+#include "common/utf8_decode.h"
+
+namespace kw {
+
+std::size_t code_point_count(std::string_view utf8) {
+  std::size_t count = 0;
+  for (std::size_t pos = 0; pos < utf8.size(); ++count) (void)next_code_point(utf8, pos);
+  return count;
+}
+
+std::string clipboard_info_line(const ClipboardEntry& entry, std::optional<std::uint64_t> now_ms) {
+  std::string line = "From ";
+  line += entry.source.empty() ? std::string("unknown") : entry.source;
+  line += " \u00b7 " + std::to_string(code_point_count(entry.text)) + " chars";
+  if (entry.updatedAt != 0) {
+    std::uint64_t age = 0;
+    if (now_ms && *now_ms > entry.updatedAt) age = *now_ms - entry.updatedAt;
+    if (age < 60000) {
+      line += " \u00b7 " + std::to_string(age / 1000) + "s ago";
+    } else {
+      line += " \u00b7 " + std::to_string(age / 60000) + "m ago";
+    }
+  }
+  return line;
+}
+
+}  // namespace kw

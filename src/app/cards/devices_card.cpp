@@ -1,0 +1,112 @@
+#include "app/cards/devices_card.h"
+
+#include <algorithm>
+
+#include "app/desktop_app.h"
+#include "app/toast.h"
+#include "app/widgets.h"
+#include "common/spawn_thread.h"
+#include "hub/hub_requests.h"
+#include "hub/hub_urls.h"
+
+namespace kw {
+
+namespace {
+
+const TextStyle kNameStyle{.size = kBodyTextSize, .strong = true, .wrap = false};
+const TextStyle kDetailStyle{.size = kSmallTextSize, .color = TEXT_MUTED, .wrap = false};
+
+ButtonLook revoke_all_look() { return plain_button(ImVec2(92.0f, 30.0f)); }
+ButtonLook revoke_look() { return plain_button(ImVec2(64.0f, 26.0f)); }
+
+FrameStyle device_frame_style() {
+  FrameStyle style;
+  style.margin = ImVec2(10.0f, 10.0f);
+  style.rounding = 10.0f;
+  style.fill = SURFACE_SOFT;
+  return style;
+}
+
+void start_revoke(const std::string& base, const Trusted& device) {
+  // Without an id the path would name the whole list of trusted devices.
+  if (device.id.empty()) return;
+  spawn_detached([url = trusted_device_url(base, device.id)] { delete_request_worker(url); });
+}
+
+}  // namespace
+
+void revoke_device(DesktopApp& app, const Trusted& device) {
+  start_revoke(app.hub_url, device);
+  set_toast(app, kDeviceRevokedToast);
+}
+
+void revoke_all_devices(DesktopApp& app, const std::vector<Trusted>& devices) {
+  for (const Trusted& device : devices) start_revoke(app.hub_url, device);
+  set_toast(app, kRevokingAllToast);
+}
+
+void draw_revoke_all_button(GuiContext& gui, Row& row, DesktopApp& app, const std::vector<Trusted>& devices) {
+  const RowButton button[] = {{kRevokeAllButton, revoke_all_look()}};
+  if (place_buttons_right(gui, row, button)) revoke_all_devices(app, devices);
+}
+
+void draw_devices_header(GuiContext& gui, DesktopApp& app, const std::vector<Trusted>& devices) {
+  ImVec2 heading = section_header_size(gui, kDevicesTitle, kDevicesSubtitle);
+  const RowButton button[] = {{kRevokeAllButton, revoke_all_look()}};
+  Row row(devices.empty() ? heading.y : std::max(heading.y, row_buttons_height(gui, button)));
+  row.place_left(heading);
+  draw_section_header(gui, kDevicesTitle, kDevicesSubtitle);
+  if (!devices.empty()) draw_revoke_all_button(gui, row, app, devices);
+}
+
+void draw_revoke_button(GuiContext& gui, Row& row, DesktopApp& app, const Trusted& device) {
+  const RowButton button[] = {{kRevokeButton, revoke_look()}};
+  if (place_buttons_right(gui, row, button)) revoke_device(app, device);
+}
+
+void draw_trusted_row(GuiContext& gui, DesktopApp& app, const Trusted& device) {
+  std::string detail = device_detail_line(device);
+  ImVec2 name = text_size(gui, device.name, kNameStyle);
+  ImVec2 second = text_size(gui, detail, kDetailStyle);
+  ImVec2 button = card_button_size(gui, kRevokeButton, revoke_look());
+  Row row(std::max({name.y, second.y, button.y}));
+  {
+    // One line, ending where "Revoke" begins however long the name.
+    ClipRightScope clip(row.left_limit(button.x));
+    row.place_left(name);
+    label(gui, device.name, kNameStyle);
+    row.place_left(second);
+    label(gui, detail, kDetailStyle);
+  }
+  draw_revoke_button(gui, row, app, device);
+}
+
+void draw_devices_card(GuiContext& gui, DesktopApp& app, const std::vector<Trusted>& devices) {
+  ImGui::PushID("devices-card");
+  card_frame(gui, [&] {
+    draw_devices_header(gui, app, devices);
+    add_space(8.0f);
+    if (devices.empty()) {
+      draw_empty_state(gui, kNoDevicesTitle, kNoDevicesHint);
+      return;
+    }
+    // A row's buttons are told apart by its place (ids may repeat) and by the
+    // device's id, so a poll that moves another device into the row between
+    // press and release revokes nothing.
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+      const std::string& id = devices[i].id;
+      ImGui::PushID(static_cast<int>(i));
+      ImGui::PushID(id.data(), id.data() + id.size());
+      {
+        Frame frame(gui, device_frame_style());
+        draw_trusted_row(gui, app, devices[i]);
+      }
+      ImGui::PopID();
+      ImGui::PopID();
+      add_space(6.0f);
+    }
+  });
+  ImGui::PopID();
+}
+
+}  // namespace kw

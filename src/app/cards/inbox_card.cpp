@@ -1,0 +1,110 @@
+#include "app/cards/inbox_card.h"
+
+#include <algorithm>
+
+#include "app/cards/inbox_texts.h"
+#include "app/widgets.h"
+#include "common/spawn_thread.h"
+#include "hub/hub_requests.h"
+#include "hub/hub_urls.h"
+
+namespace kw {
+
+namespace {
+
+const ImVec2 kSessionButtonMin{78.0f, 32.0f};
+
+const TextStyle kSenderStyle{.size = 16.0f, .color = TEXT_DARK, .strong = true};
+const TextStyle kSummaryStyle{.size = kSmallTextSize, .color = TEXT_MUTED};
+const TextStyle kFileLineStyle{.size = 13.0f, .color = TEXT_MUTED};
+const TextStyle kMoreStyle{.size = 12.0f, .color = TEXT_MUTED};
+
+ButtonLook decline_look() { return plain_button(kSessionButtonMin); }
+ButtonLook accept_look() { return coloured_button(SUCCESS_FG, kSessionButtonMin); }
+
+FrameStyle session_frame_style() {
+  FrameStyle style;
+  style.margin = ImVec2(12.0f, 12.0f);
+  style.rounding = 12.0f;
+  style.fill = SESSION_BG;
+  style.stretch = true;
+  return style;
+}
+
+ImVec2 session_summary_size(GuiContext& gui, const Session& session, float width) {
+  ImVec2 a = text_size(gui, session.sender, kSenderStyle, width);
+  ImVec2 b = text_size(gui, session_summary_line(session), kSummaryStyle, width);
+  return ImVec2(std::max(a.x, b.x), a.y + ImGui::GetStyle().ItemSpacing.y + b.y);
+}
+
+}  // namespace
+
+void start_session_action(const std::string& hub_url, const Session& session, std::string_view action) {
+  // Without an id the path would name the sessions collection itself.
+  if (session.sessionId.empty()) return;
+  std::string url = session_action_url(hub_url, session.sessionId, action);
+  spawn_detached([url = std::move(url)] { post_without_body_worker(url); });
+}
+
+void draw_session_summary(GuiContext& gui, const Session& session) {
+  ImGui::BeginGroup();
+  label(gui, session.sender, kSenderStyle);
+  label(gui, session_summary_line(session), kSummaryStyle);
+  ImGui::EndGroup();
+}
+
+void draw_session_buttons(GuiContext& gui, Row& row, const std::string& hub_url, const Session& session) {
+  const RowButton buttons[] = {{kDeclineLabel, decline_look()}, {kAcceptLabel, accept_look()}};
+  std::optional<std::size_t> clicked = place_buttons_right(gui, row, buttons);
+  if (clicked) start_session_action(hub_url, session, *clicked == 0 ? "decline" : "accept");
+}
+
+void draw_session_row(GuiContext& gui, const Session& session, const std::string& hub_url) {
+  const RowButton buttons[] = {{kDeclineLabel, decline_look()}, {kAcceptLabel, accept_look()}};
+  float start_x = ImGui::GetCursorScreenPos().x;
+  // The summary wraps before the buttons instead of running under them.
+  float summary_right =
+      start_x + available_width() - row_buttons_width(gui, buttons) - ImGui::GetStyle().ItemSpacing.x;
+  ImVec2 summary = session_summary_size(gui, session, summary_right - start_x);
+  Row row(std::max(summary.y, row_buttons_height(gui, buttons)));
+  row.place_left(summary);
+  {
+    RegionScope region(summary_right);
+    draw_session_summary(gui, session);
+  }
+  draw_session_buttons(gui, row, hub_url, session);
+}
+
+void draw_inbox_card(GuiContext& gui, const std::vector<Session>& sessions, const std::string& hub_url) {
+  ImGui::PushID("inbox-card");
+  card_frame(gui, [&] {
+    draw_section_header(gui, kInboxTitle, kInboxSubtitle);
+    add_space(10.0f);
+    if (sessions.empty()) {
+      draw_empty_state(gui, kNoSessionsTitle, kNoSessionsHint);
+      return;
+    }
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+      const Session& session = sessions[i];
+      // The buttons' labels repeat from row to row. The session's id keeps a
+      // press and its release on the same session when a poll reorders the
+      // list in between; the index separates repeated ids.
+      ImGui::PushID(static_cast<int>(i));
+      ImGui::PushID(session.sessionId.data(), session.sessionId.data() + session.sessionId.size());
+      {
+        Frame frame(gui, session_frame_style());
+        draw_session_row(gui, session, hub_url);
+        add_space(8.0f);
+        std::size_t listed = std::min(session.files.size(), kListedSessionFiles);
+        for (std::size_t f = 0; f < listed; ++f) label(gui, session_file_line(session.files[f]), kFileLineStyle);
+        if (auto more = session_more_line(session)) label(gui, *more, kMoreStyle);
+      }
+      ImGui::PopID();
+      ImGui::PopID();
+      add_space(10.0f);
+    }
+  });
+  ImGui::PopID();
+}
+
+}  // namespace kw
