@@ -5,7 +5,9 @@
 # 1. Idle, in the states a user leaves the window in, each measured right
 #    after the empty window: CPU over $KW_BENCH_IDLE_SECONDS (30) after 5 s
 #    of start-up, peak and steady RSS. Goals: CPU at most 2x the empty
-#    window's, steady RSS at most the empty window's + 40 MB.
+#    window's, steady RSS at most the empty window's + 40 MB. Beside each,
+#    the floor: what the same polls cost here when made as cheaply as a
+#    client can (request_floor), so a miss can be told from the polls' price.
 #      clipboard  the clipboard's text box scrolled out of view (a pairing
 #                 and one session push the card below the 960-point window)
 #      chinese    Chinese notifications
@@ -34,8 +36,9 @@ app="${KW_BENCH_APP:-$build/src/kestorwillow}"
 empty="$build/bench/empty_sdl_window"
 probe="$(realpath "$build/bench/libfirst_swap_probe.so")"
 hub_bin="$build/bench/bench_hub"
+floor_bin="$build/bench/request_floor"
 frame_bench="$build/bench/frame_bench"
-for f in "$app" "$empty" "$probe" "$hub_bin" "$frame_bench"; do
+for f in "$app" "$empty" "$probe" "$hub_bin" "$floor_bin" "$frame_bench"; do
   [ -e "$f" ] || { echo "missing $f: build with -DKW_BUILD_BENCH=ON (bash scripts/test.sh)" >&2; exit 1; }
 done
 wanted() { [[ " $only " == *" $1 "* ]]; }
@@ -146,16 +149,20 @@ if [ ${#states[@]} -gt 0 ]; then
   echo "Idle, each state beside the empty window measured just before it. CPU in % of one core:"
   echo "the empty window (all threads), the window (all threads; its GUI thread alone; its workers,"
   echo "which poll the hub and the bridge over fresh loopback connections), and the ratios to the empty window."
-  printf '%-10s %8s %8s %8s %8s %7s %5s %7s %5s | %9s %7s %8s %5s\n' state empty window "GUI" workers \
-    ratio "<=2x" "GUI" "<=2x" "empty RSS" RSS "peak RSS" "<=+40"
+  echo "floor: the same polls at the same pauses on raw sockets, with the fewest system calls and no parsing;"
+  echo "floor ratio: (empty + floor) / empty, the least ratio a window making these polls can reach here."
+  printf '%-10s %8s %8s %8s %8s %7s %5s %7s %5s %8s %6s | %9s %7s %8s %5s\n' state empty window "GUI" workers \
+    ratio "<=2x" "GUI" "<=2x" floor ratio "empty RSS" RSS "peak RSS" "<=+40"
   for s in "${states[@]}"; do
     hub "$s"
     read -r e_cpu _ _ e_rss < <(idle empty "$empty")
     read -r k_cpu k_gui k_peak k_rss < <(idle window "$app")
-    awk -v s="$s" -v ec="$e_cpu" -v kc="$k_cpu" -v kg="$k_gui" -v er="$e_rss" -v kr="$k_rss" -v kp="$k_peak" 'BEGIN {
-      r = ec > 0 ? kc / ec : 0; rg = ec > 0 ? kg / ec : 0
-      printf "%-10s %7.3f%% %7.3f%% %7.3f%% %7.3f%% %6.1fx %5s %6.1fx %5s | %6d MB %4d MB %5d MB %5s\n", s, ec, kc, kg,
-        kc - kg, r, (r <= 2 ? "ok" : "MISS"), rg, (rg <= 2 ? "ok" : "MISS"),
+    read -r f_cpu _ < <("$floor_bin" "$hub_url" "$ls_port" "$idle_seconds")
+    awk -v s="$s" -v ec="$e_cpu" -v kc="$k_cpu" -v kg="$k_gui" -v er="$e_rss" -v kr="$k_rss" -v kp="$k_peak" \
+      -v fc="$f_cpu" 'BEGIN {
+      r = ec > 0 ? kc / ec : 0; rg = ec > 0 ? kg / ec : 0; rf = ec > 0 ? (ec + fc) / ec : 0
+      printf "%-10s %7.3f%% %7.3f%% %7.3f%% %7.3f%% %6.1fx %5s %6.1fx %5s %7.3f%% %5.1fx | %6d MB %4d MB %5d MB %5s\n", s, ec, kc, kg,
+        kc - kg, r, (r <= 2 ? "ok" : "MISS"), rg, (rg <= 2 ? "ok" : "MISS"), fc, rf,
         er / 1024, kr / 1024, kp / 1024, (kr - er <= 40 * 1024 ? "ok" : "MISS") }'
   done
 fi
