@@ -158,20 +158,6 @@ bool follow_location(CURLU* url, const std::string& location) {
   return curl_url_set(url, CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
 }
 
-// The thread's transfer handle, with every option back at its default. Kept
-// for the thread's life only because a new handle brings a new internal
-// event loop (a socket pair and its set-up) on every request; connections,
-// cookies and resolved names never carry over (see the options below).
-CURL* reset_transfer() {
-  thread_local std::unique_ptr<CURL, EasyDeleter> handle;
-  if (!handle) {
-    handle.reset(curl_easy_init());
-    return handle.get();
-  }
-  curl_easy_reset(handle.get());
-  return handle.get();
-}
-
 HttpOutcome failure(std::string error) { return HttpOutcome{std::nullopt, std::move(error)}; }
 
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
@@ -207,7 +193,6 @@ void set_up_transfer(CURL* h, const Target& target, HttpMethod method,
   curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
   curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
-  curl_easy_setopt(h, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
   curl_easy_setopt(h, CURLOPT_TCP_NODELAY, 1L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 30L);
   if (time_left) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(time_left->count()));
@@ -246,8 +231,9 @@ std::optional<std::string> exchange(const Target& target, HttpMethod method,
                                     const std::optional<std::string>& body,
                                     std::optional<std::chrono::milliseconds> time_left,
                                     Exchange& ex) {
-  CURL* h = reset_transfer();
-  if (!h) return "cannot create a transfer";
+  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  if (!easy) return "cannot create a transfer";
+  CURL* h = easy.get();
   HeaderList headers = request_headers(target, body);
   if (!headers) return "cannot build the request headers";
   char error_text[CURL_ERROR_SIZE] = {0};
