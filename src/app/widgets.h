@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -167,6 +168,26 @@ class Row {
   float right_;
   float spacing_;
 };
+
+// A row holding a name and its detail text at the left, on one line that
+// ends where the row's right item begins, however long they are.
+// `draw_right(row)` places and draws that item, of size `right_item`.
+template <typename DrawRight>
+void name_and_detail_row(GuiContext& gui, std::string_view name, const TextStyle& name_style,
+                         std::string_view detail, const TextStyle& detail_style, ImVec2 right_item,
+                         DrawRight&& draw_right) {
+  const ImVec2 name_size = text_size(gui, name, name_style);
+  const ImVec2 detail_size = text_size(gui, detail, detail_style);
+  Row row(std::max({name_size.y, detail_size.y, right_item.y}));
+  {
+    ClipRightScope clip(row.left_limit(right_item.x));
+    row.place_left(name_size);
+    label(gui, name, name_style);
+    row.place_left(detail_size);
+    label(gui, detail, detail_style);
+  }
+  draw_right(row);
+}
 
 // A card button placed in a row from the right edge inwards.
 struct RowButton {

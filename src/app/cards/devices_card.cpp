@@ -65,20 +65,9 @@ void draw_revoke_button(GuiContext& gui, Row& row, DesktopApp& app, const Truste
 }
 
 void draw_trusted_row(GuiContext& gui, DesktopApp& app, const Trusted& device) {
-  std::string detail = device_detail_line(device);
-  ImVec2 name = text_size(gui, device.name, kNameStyle);
-  ImVec2 second = text_size(gui, detail, kDetailStyle);
-  ImVec2 button = card_button_size(gui, kRevokeButton, revoke_look());
-  Row row(std::max({name.y, second.y, button.y}));
-  {
-    // One line, ending where "Revoke" begins however long the name.
-    ClipRightScope clip(row.left_limit(button.x));
-    row.place_left(name);
-    label(gui, device.name, kNameStyle);
-    row.place_left(second);
-    label(gui, detail, kDetailStyle);
-  }
-  draw_revoke_button(gui, row, app, device);
+  const ImVec2 button = card_button_size(gui, kRevokeButton, revoke_look());
+  name_and_detail_row(gui, device.name, kNameStyle, device_detail_line(device), kDetailStyle, button,
+                      [&](Row& row) { draw_revoke_button(gui, row, app, device); });
 }
 
 void draw_devices_card(GuiContext& gui, DesktopApp& app, const std::vector<Trusted>& devices) {

@@ -2,8 +2,6 @@
 
 #include <imgui.h>
 
-#include <algorithm>
-
 #include "app/cards/send_texts.h"
 #include "app/widgets.h"
 
@@ -24,21 +22,12 @@ void draw_send_file_button(GuiContext& gui, const DiscoveredPeer& peer,
 
 void draw_peer_row(GuiContext& gui, const DiscoveredPeer& peer,
                    std::optional<DiscoveredPeer>& send_target) {
-  const std::string detail = peer_detail_text(peer);
-  const ImVec2 name_size = text_size(gui, peer.name, kNameStyle);
-  const ImVec2 detail_size = text_size(gui, detail, kDetailStyle);
   const ImVec2 button_size = card_button_size(gui, kSendFileLabel, kSendButtonLook);
-  Row row(std::max({name_size.y, detail_size.y, button_size.y}));
-  {
-    // A long name ends where the button begins instead of running under it.
-    ClipRightScope clip(row.left_limit(button_size.x));
-    row.place_left(name_size);
-    label(gui, peer.name, kNameStyle);
-    row.place_left(detail_size);
-    label(gui, detail, kDetailStyle);
-  }
-  row.place_right(button_size);
-  draw_send_file_button(gui, peer, send_target);
+  name_and_detail_row(gui, peer.name, kNameStyle, peer_detail_text(peer), kDetailStyle, button_size,
+                      [&](Row& row) {
+                        row.place_right(button_size);
+                        draw_send_file_button(gui, peer, send_target);
+                      });
 }
 
 void draw_send_card(GuiContext& gui, const std::vector<DiscoveredPeer>& peers,
