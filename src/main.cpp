@@ -1,4 +1,5 @@
 #include <curl/curl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,6 +26,12 @@ class DesktopWindowApp : public kw::WindowApp {
 }  // namespace
 
 int main() {
+  // Blocks of a few hundred KiB (the QR image, poll bodies, glyph tables)
+  // come and go with every poll. glibc raises its mmap threshold past each
+  // one freed, so they move into the heap, and the small long-lived blocks
+  // set between them keep the heap from shrinking: RSS creeps up by MBs.
+  // Fixed at glibc's own starting value, such blocks keep maps of their own.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   // Before any thread: libcurl's global set-up is not thread-safe.
   curl_global_init(CURL_GLOBAL_DEFAULT);
   std::string hub_url = kw::hub_base_url_from_env();
