@@ -24,6 +24,7 @@ bool RepaintGate::request(Clock::time_point by) {
   std::int64_t seen = pending_.load();
   while (t < seen && !pending_.compare_exchange_weak(seen, t)) {
   }
+  if (hooks_.in_request) hooks_.in_request();
   return asleep_until_.load() > t;
 }
 
@@ -37,6 +38,7 @@ std::optional<RepaintGate::Clock::time_point> RepaintGate::wake() {
 bool RepaintGate::sleep_until(std::optional<Clock::time_point> until) {
   const std::int64_t u = until ? ticks(*until) : kNever;
   asleep_until_.store(u);
+  if (hooks_.in_sleep_until) hooks_.in_sleep_until();
   if (pending_.load() < u) {
     asleep_until_.store(kAwake);
     return false;

@@ -3,8 +3,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace kw {
 
@@ -17,6 +19,17 @@ namespace kw {
 class RepaintGate {
  public:
   using Clock = std::chrono::steady_clock;
+
+  // Each side writes its own word, then reads the other's. A hook runs on the
+  // calling thread between those two steps, so a test can put the whole of
+  // the other side's call exactly there. The window passes none.
+  struct Hooks {
+    std::function<void()> in_request;
+    std::function<void()> in_sleep_until;
+  };
+
+  RepaintGate() = default;
+  explicit RepaintGate(Hooks hooks) : hooks_(std::move(hooks)) {}
 
   // A frame is wanted no later than `by`. Returns whether the GUI thread must
   // be woken for it; either way the GUI thread takes it at its next wake().
@@ -36,6 +49,7 @@ class RepaintGate {
   static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
   std::atomic<std::int64_t> asleep_until_{kAwake};
   std::atomic<std::int64_t> pending_{kNever};
+  Hooks hooks_;
 };
 
 }  // namespace kw

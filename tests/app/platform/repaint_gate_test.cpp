@@ -84,8 +84,62 @@ class Rendezvous {
   long round_ = 0;
 };
 
-// A worker asking at the moment the window goes to sleep: every request is
-// either seen by the window before it sleeps or wakes it.
+// A worker's whole request put between the two steps of the window going to
+// sleep, and the window's whole sleep_until() between the two steps of a
+// request: the two orders a lost wake-up needs. Each request must either keep
+// the window up or wake it, unless the window's own schedule takes it in time.
+TEST(RepaintGate, ARequestInTheMiddleOfEitherSideIsNeverLost) {
+  const auto t0 = Clock::now();
+  struct Case {
+    const char* what;
+    bool request_inside_sleep;  // else the sleep inside the request
+    std::optional<Clock::duration> sleeps_for;  // nothing: until woken
+    Clock::duration asked_within;
+    bool schedule_takes_it;  // the window wakes in time by itself
+  };
+  const Case cases[] = {
+      {"request inside a sleep until woken", true, std::nullopt, 1s, false},
+      {"request inside a 2 s sleep, for now", true, 2s, 0s, false},
+      {"request inside a 2 s sleep, within 5 s", true, 2s, 5s, true},
+      {"sleep until woken inside a request", false, std::nullopt, 1s, false},
+      {"2 s sleep inside a request for now", false, 2s, 0s, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<Clock::time_point> until;
+    if (c.sleeps_for) until = t0 + *c.sleeps_for;
+    const Clock::time_point by = t0 + c.asked_within;
+    bool woken = false;
+    bool slept = false;
+    RepaintGate* gate_ptr = nullptr;
+    // The other side runs on a thread of its own, as it does in the window.
+    const auto other_side = [&](auto call) {
+      std::thread([&] { call(*gate_ptr); }).join();
+    };
+    RepaintGate::Hooks hooks;
+    if (c.request_inside_sleep) {
+      hooks.in_sleep_until = [&] { other_side([&](RepaintGate& g) { woken = g.request(by); }); };
+    } else {
+      hooks.in_request = [&] { other_side([&](RepaintGate& g) { slept = g.sleep_until(until); }); };
+    }
+    RepaintGate gate(std::move(hooks));
+    gate_ptr = &gate;
+    if (c.request_inside_sleep) {
+      slept = gate.sleep_until(until);
+    } else {
+      woken = gate.request(by);
+    }
+    if (c.schedule_takes_it) {
+      EXPECT_FALSE(woken) << "woken for a frame its own schedule draws in time";
+    } else {
+      EXPECT_FALSE(slept && !woken) << "asleep, and nobody woke it";
+    }
+    EXPECT_EQ(gate.wake(), by);
+  }
+}
+
+// Real threads handing over many times; the test above puts each side at the
+// exact moment that matters, this one runs them as the window does.
 TEST(RepaintGate, NoRequestIsLostAgainstAWindowGoingToSleep) {
   RepaintGate gate;
   constexpr int kRounds = 20000;
