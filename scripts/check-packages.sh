@@ -5,10 +5,14 @@
 # priority required or essential: so a fresh machine that runs the lists
 # has all of it. What is checked:
 #   - each system file in the compiler's dependency files, each file the
-#     Makefiles name (embedded files, libraries linked, CMake's own files);
+#     build rules name (embedded files, libraries linked, CMake's own files),
+#     from a Makefile build folder or a Ninja one (ninja -t deps, build.ninja);
 #   - the shared libraries the built programs load (ldd);
 #   - each program and run-time file in scripts/programs-used.txt.
-# On a miss it names the package and the file that needs it, and fails.
+# On a miss it names the package and the file that needs it, and fails. It
+# also fails where one of those sources is empty (no dependency files, no
+# link lines, no CMake files, no programs built): a check that read nothing
+# would pass anything. A library that ldd cannot find is a miss too.
 # Nothing is cached between runs.
 #
 #   bash scripts/check-packages.sh [build dir]   (default build-test, after a build)
@@ -18,6 +22,22 @@ build=$(cd "${1:-build-test}" && pwd -P)
 # The source tree that build was made from: its files are ours.
 root=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
 root=$(cd "$root" && pwd -P)
+generator=$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$build/CMakeCache.txt")
+case $generator in
+  "Unix Makefiles") ;;
+  Ninja)
+    command -v ninja >/dev/null ||
+      { echo "check-packages: $build is a Ninja build and ninja is not installed" >&2; exit 1; } ;;
+  *)
+    echo "check-packages: cannot read what a \"$generator\" build in $build read;" \
+         "make it with the Unix Makefiles or the Ninja generator" >&2
+    exit 1 ;;
+esac
+# empty WHAT: fails the check because one of its sources gave nothing.
+empty() {
+  echo "check-packages: found no $1 in $build (is it built?); nothing would be checked" >&2
+  exit 1
+}
 lists=(scripts/packages-build.txt scripts/packages-test.txt)
 used=scripts/programs-used.txt
 work=$(mktemp -d)
@@ -35,18 +55,18 @@ mapfile -t listed < <(grep -hv '^\s*#' "${lists[@]}" | tr -s ' \t' '\n' | grep .
 ok_job=$!
 
 # Shared libraries the programs and tests we built load.
+# A library ldd cannot find ("=> not found") goes to loads.missing.
 mapfile -t programs < <(find "$build" -name CMakeFiles -prune -o -type f -perm -u+x -print)
-touch "$work/loads"
-if [ ${#programs[@]} -gt 0 ]; then
-  { ldd "${programs[@]}" 2>/dev/null | awk -v build="$build/" '
+[ ${#programs[@]} -gt 0 ] || empty "programs"
+{ ldd "${programs[@]}" 2>/dev/null | awk -v build="$build/" -v missing="$work/loads.missing" '
     /^[^ \t].*:$/ {
       who = substr($0, 1, length($0) - 1)
       if (index(who, build) == 1) who = substr(who, length(build) + 1)
       next
     }
+    $2 == "=>" && $3 == "not" && $4 == "found" { print "shared library " $1 " (ldd: not found)\t" who " (loads)" >missing; next }
     $2 == "=>" && $3 ~ /^\// { print $3 "\t" who " (loads)"; next }
     $1 ~ /^\// { print $1 "\t" who " (loads)" }' >"$work/loads" || true; } &
-fi
 
 # --- What is needed: lines "path<TAB>who needs it" ------------------------
 # What cannot be found at all goes to "missing".
@@ -66,12 +86,34 @@ norm='
     return p
   }'
 
-# Make rules (dependency files, build.make) and link lines. Paths in the
-# source or build tree are ours; "-lNAME" is resolved below.
-find "$build" \( -name '*.o.d' -o -name compiler_depend.make -o -name build.make -o -name link.txt \) \
-     -type f -print0 |
-  xargs -0 -r awk -v root="$root/" -v build="$build/" "$norm"'
+# Build rules and link lines, as lines of "target: paths" the awk below
+# reads: a Makefile build's dependency files, build.make and link.txt; a
+# Ninja build's recorded dependencies and its build.ninja (build statements,
+# which name CMake's own files too, and the libraries each link names).
+# Paths in the source or build tree are ours; "-lNAME" is resolved below.
+rules=()
+if [ "$generator" = Ninja ]; then
+  ninja -C "$build" -t deps >"$work/deps" ||
+    { echo "check-packages: ninja -t deps failed in $build" >&2; exit 1; }
+  # Relative paths are relative to the build folder.
+  awk -v build="$build/" '/^[ \t]/ && $1 !~ /^\// { print "    " build $1; next } { print }' \
+    "$work/deps" >"$work/deps.abs"
+  grep -q '^[^ ].*: #deps [1-9]' "$work/deps.abs" || empty "recorded dependencies (ninja -t deps)"
+  # One line per statement ("$" at the end of a line continues it).
+  awk '{ while (/(^|[^$])(\$\$)*\$$/ && (getline more) > 0) $0 = substr($0, 1, length($0) - 1) more }
+       /^build / || /^[ \t]+LINK_(LIBRARIES|PATH) = / { print }' "$build/build.ninja" >"$work/build.ninja"
+  grep -q '^build [^:]*: [A-Z]*_LINKER_' "$work/build.ninja" || empty "link lines in build.ninja"
+  grep -q '^build build\.ninja: RERUN_CMAKE .*/' "$work/build.ninja" || empty "CMake's files in build.ninja"
+  rules=("$work/deps.abs" "$work/build.ninja")
+else
+  mapfile -d '' -t rules < <(find "$build" \( -name '*.o.d' -o -name compiler_depend.make \
+                                  -o -name build.make -o -name link.txt \) -type f -print0)
+  printf '%s\n' "${rules[@]}" | grep -q '\.o\.d$' || empty "compiler dependency files (*.o.d)"
+  printf '%s\n' "${rules[@]}" | grep -q '/link\.txt$' || empty "link lines (link.txt)"
+fi
+awk -v root="$root/" -v build="$build/" "$norm"'
     function who(t) {
+      if (t == "build.ninja") return "CMake configuration"
       sub(/CMakeFiles\/[^\/]*\.dir\//, "", t); sub(/\.o$/, "", t)
       return t
     }
@@ -84,6 +126,7 @@ find "$build" \( -name '*.o.d' -o -name compiler_depend.make -o -name build.make
     }
     /^[ \t]*#/ { next }
     {
+      if (FILENAME ~ /build\.ninja$/) linking = $1 == "LINK_LIBRARIES" || $1 == "LINK_PATH"
       for (i = 1; i <= NF; i++) {
         t = $i
         if (!linking && t ~ /:$/ && t !~ /^\//) { target = who(substr(t, 1, length(t) - 1)); continue }
@@ -94,7 +137,7 @@ find "$build" \( -name '*.o.d' -o -name compiler_depend.make -o -name build.make
         if (index(t "/", root) == 1 || index(t "/", build) == 1) continue
         print t "\t" target
       }
-    }' >"$work/needed"
+    }' "${rules[@]}" >"$work/needed"
 
 # The pkg-config files CMake asked for.
 sed -n 's/^__pkg_config_arguments_[^:]*:INTERNAL=//p' "$build/CMakeCache.txt" | tr ';' '\n' |
@@ -108,9 +151,15 @@ sed -n 's/^__pkg_config_arguments_[^:]*:INTERNAL=//p' "$build/CMakeCache.txt" | 
     fi
   done >>"$work/needed"
 
-# Files CMake read while configuring (its modules, the packages' CMake files).
-sed -n 's/^ *"\(\/[^"]*\)" *$/\1/p' "$build/CMakeFiles/Makefile.cmake" |
-  grep -v -e "^$root/" -e "^$build/" | sed 's/$/\tCMake configuration/' >>"$work/needed" || true
+# Files CMake read while configuring (its modules, the packages' CMake
+# files); a Ninja build names them in build.ninja, read above.
+if [ "$generator" != Ninja ]; then
+  [ -f "$build/CMakeFiles/Makefile.cmake" ] || empty "CMakeFiles/Makefile.cmake"
+  sed -n 's/^ *"\(\/[^"]*\)" *$/\1/p' "$build/CMakeFiles/Makefile.cmake" |
+    grep -v -e "^$root/" -e "^$build/" | sed 's/$/\tCMake configuration/' >"$work/cmake-files"
+  [ -s "$work/cmake-files" ] || empty "CMake's files in CMakeFiles/Makefile.cmake"
+  cat "$work/cmake-files" >>"$work/needed"
+fi
 
 # compiler_file CC FILE WHO: the file CC finds for FILE (a library).
 compiler_file() {
@@ -165,6 +214,8 @@ done <"$used"
 # dpkg knows each file under one of the two names.
 wait "$ok_job" || { echo "check-packages: cannot list what the listed packages depend on" >&2; exit 1; }
 wait
+[ -s "$work/loads" ] || empty "shared libraries that the programs load (ldd)"
+[ ! -f "$work/loads.missing" ] || cat "$work/loads.missing" >>"$work/missing"
 sort -u -t$'\t' -k1,1 "$work/needed" "$work/loads" >"$work/needed.sorted"
 awk -F'\t' '{ print NR "\t" $1 }' "$work/needed.sorted" >"$work/level"
 : >"$work/candidates"

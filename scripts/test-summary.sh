@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
 # Prints the closing summary of scripts/test.sh: for each test stage the
 # tests passed, failed and skipped (from ctest's JUnit report), each skipped
-# test with the reason it gave, the fuzz executions per target, and last the
-# totals on a line of their own: "total: N passed, N failed, N skipped".
-# Skipped tests are not counted as passed; each fuzz target counts as one
-# test; a stage that started but left no report counts as one failure.
+# test with the reason it gave, each test ctest could not start (a missing
+# executable or required file) with ctest's reason, the fuzz executions per
+# target, and last the totals on a line of their own:
+# "total: N passed, N failed, N skipped". Under a stage run with sanitizers,
+# the suppressions used: suppressions-used.txt beside its JUnit report
+# (scripts/test.sh writes it), or "none".
+# Skipped tests are not counted as passed; a test that could not start counts
+# as failed; each fuzz target counts as one test; a stage that started but
+# left no report counts as one failure.
 #
 #   bash scripts/test-summary.sh STAGE=JUNIT... [fuzz=SUMMARY]
 #   STAGE=-REASON   a stage that was not run
 #   STAGE=!REASON   a stage that failed outside its tests (counted as one failure)
 set -euo pipefail
 
-# Prints "passed failed skipped", then one line "NAME: REASON" per skipped
-# test. The reason is the line after gtest's "...: Skipped", else the last
-# line the test printed (a test skipped by its ctest skip pattern).
+# Prints "passed failed skipped unstarted", then one line "skipped NAME: REASON" per
+# skipped test and "could not start NAME: REASON" per test ctest did not
+# start. ctest writes status="notrun" both for a skip (its <skipped> message
+# names the skip return code or skip pattern) and for a test it could not
+# start ("Unable to find executable", "Required Files Missing", ...); only the
+# first is a skip. A skip's reason is the line after gtest's "...: Skipped",
+# else the last line the test printed (a test skipped by its skip pattern).
 junit_counts() {
   awk '
     function unxml(s) {
@@ -22,21 +31,37 @@ junit_counts() {
       return s
     }
     function close_case() {
-      if (open && skipped) reasons[++count] = name ": " unxml(reason != "" ? reason : last)
+      if (open && kind == "notrun") {
+        # ctest said nothing about why: not a skip it knows of.
+        kind = "unstarted"; failed++; unstarted++
+      }
+      if (open && kind == "skipped")
+        lines[++count] = "skipped " name ": " unxml(reason != "" ? reason : last)
+      if (open && kind == "unstarted")
+        lines[++count] = "could not start " name ": " unxml(last != "" ? last : message)
       open = 0
     }
     /<testcase / {
       close_case()
       name = $0; sub(/.*<testcase name="/, "", name); sub(/".*/, "", name)
       status = $0; sub(/.* status="/, "", status); sub(/".*/, "", status)
-      if (status == "run") passed++
-      else if (status == "fail") failed++
-      else skipped_count++
-      open = 1; skipped = status != "run" && status != "fail"
-      reason = ""; last = ""; after_skip = 0
+      open = 1; reason = ""; last = ""; message = ""; after_skip = 0
+      if (status == "run") { passed++; kind = "passed" }
+      else if (status == "fail") { failed++; kind = "failed" }
+      else if (status == "notrun") kind = "notrun"  # decided by its <skipped> message
+      else { skipped_count++; kind = "skipped" }   # "disabled"
       next
     }
-    open && skipped {
+    open && kind == "notrun" && /^[ \t]*<skipped / {
+      message = $0; sub(/.*<skipped message="/, "", message); sub(/".*/, "", message)
+      if (message ~ /^SKIP_RETURN_CODE=/ || message == "SKIP_REGULAR_EXPRESSION_MATCHED") {
+        skipped_count++; kind = "skipped"
+      } else {
+        failed++; unstarted++; kind = "unstarted"
+      }
+      next
+    }
+    open && (kind == "skipped" || kind == "unstarted" || kind == "notrun") {
       line = $0
       if (line ~ /<\/testcase>/) { close_case(); next }
       if (line ~ /^[ \t]*<skipped /) next
@@ -47,8 +72,8 @@ junit_counts() {
     }
     END {
       close_case()
-      print passed + 0, failed + 0, skipped_count + 0
-      for (i = 1; i <= count; i++) print reasons[i]
+      print passed + 0, failed + 0, skipped_count + 0, unstarted + 0
+      for (i = 1; i <= count; i++) print lines[i]
     }' "$1"
 }
 
@@ -77,10 +102,20 @@ for arg in "$@"; do
     continue
   fi
   {
-    read -r passed failed skipped
-    printf '%-14s %d passed, %d failed, %d skipped\n' "$label:" "$passed" "$failed" "$skipped"
-    while IFS= read -r line; do printf '  skipped %s\n' "$line"; done
+    read -r passed failed skipped unstarted
+    unstarted_note=""
+    [ "$unstarted" = 0 ] || unstarted_note=" ($unstarted could not start)"
+    printf '%-14s %d passed, %d failed%s, %d skipped\n' "$label:" "$passed" "$failed" "$unstarted_note" "$skipped"
+    while IFS= read -r line; do printf '  %s\n' "$line"; done
   } < <(junit_counts "$file")
+  used=$(dirname "$file")/suppressions-used.txt
+  if [ -f "$used" ]; then
+    if [ -s "$used" ]; then
+      while IFS= read -r line; do printf '  %s\n' "$line"; done <"$used"
+    else
+      printf '  suppressions: none in effect, none matched\n'
+    fi
+  fi
   total_passed=$((total_passed + passed))
   total_failed=$((total_failed + failed))
   total_skipped=$((total_skipped + skipped))
