@@ -7,6 +7,7 @@
 #   KW_FUZZ_SECONDS  time per target (default 60)
 #   KW_FUZZ_JOBS     targets run at once (default: the number of cores)
 #   KW_FUZZ_BUILD_DIR  build directory (default build-fuzz)
+#   CMAKE_BUILD_PARALLEL_LEVEL  build jobs (default: the number of cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${KW_FUZZ_BUILD_DIR:-build-fuzz}
@@ -16,7 +17,7 @@ jobs=${KW_FUZZ_JOBS:-$(nproc)}
 log=$(mktemp)
 if ! { CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
          -DKW_BUILD_TESTS=OFF -DKW_BUILD_BENCH=OFF -DKW_BUILD_FUZZ=ON \
-       && cmake --build "$build" -j"$(nproc)" --target fuzz_targets; } >"$log" 2>&1; then
+       && cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target fuzz_targets; } >"$log" 2>&1; then
   cat "$log" >&2; rm -f "$log"; exit 1
 fi
 rm -f "$log"
