@@ -69,6 +69,9 @@ for t in "${targets[@]}"; do
     failed=1
     echo "fuzz target $t failed (rc=$rc); log: $build/logs/$t.log" >&2
     tail -60 "$build/logs/$t.log" >&2
+  elif [ "$runs" = 0 ]; then
+    failed=1
+    echo "fuzz target $t ran no input; log: $build/logs/$t.log" >&2
   fi
 done
 printf '%-20s %12s runs\n' total "$total" >>"$build/summary.txt"

@@ -9,7 +9,7 @@
 # (scripts/test.sh writes it), or "none".
 # Skipped tests are not counted as passed; a test that could not start counts
 # as failed; each fuzz target counts as one test; a stage that started but
-# left no report counts as one failure.
+# left no report, or a report of no test, counts as one failure.
 #
 #   bash scripts/test-summary.sh STAGE=JUNIT... [fuzz=SUMMARY]
 #   STAGE=-REASON   a stage that was not run
@@ -95,8 +95,9 @@ for arg in "$@"; do
   if [ "$label" = fuzz ]; then
     while read -r target runs _ rc; do
       if [ "$target" = total ]; then printf 'fuzz: %s executions in all\n' "$runs"; continue; fi
-      if [ "$rc" = rc=0 ]; then total_passed=$((total_passed + 1)); state=ok
-      else total_failed=$((total_failed + 1)); state="FAILED ($rc)"; fi
+      if [ "$rc" != rc=0 ]; then total_failed=$((total_failed + 1)); state="FAILED ($rc)"
+      elif [ "$runs" = 0 ]; then total_failed=$((total_failed + 1)); state="FAILED (no executions)"
+      else total_passed=$((total_passed + 1)); state=ok; fi
       printf 'fuzz %-22s %12s executions  %s\n' "$target" "$runs" "$state"
     done <"$file"
     continue
@@ -106,6 +107,10 @@ for arg in "$@"; do
     unstarted_note=""
     [ "$unstarted" = 0 ] || unstarted_note=" ($unstarted could not start)"
     printf '%-14s %d passed, %d failed%s, %d skipped\n' "$label:" "$passed" "$failed" "$unstarted_note" "$skipped"
+    if [ $((passed + failed + skipped)) = 0 ]; then
+      echo "  failed: its report holds no test"
+      failed=1
+    fi
     while IFS= read -r line; do printf '  %s\n' "$line"; done
   } < <(junit_counts "$file")
   used=$(dirname "$file")/suppressions-used.txt

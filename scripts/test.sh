@@ -35,7 +35,7 @@ bash scripts/check-packages.sh "$build"
 report=$(realpath "$build")/ctest-junit.xml
 rm -f "$report"
 stages+=("normal=$report")
-ctest --test-dir "$build" --output-on-failure -j4 --output-junit "$report"
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j4 --output-junit "$report"
 
 # Older sanitizer runtimes cannot map their shadow memory when the kernel
 # randomises addresses with more bits than they expect; without address
@@ -104,7 +104,7 @@ sanitized_run() {
   LSAN_OPTIONS=print_suppressions=1$lsan_supp \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan \
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:print_suppressions=1:log_path=$reports/tsan$tsan_supp \
-    "${no_aslr[@]}" ctest --test-dir "$dir" --output-on-failure -j4 --output-junit "$report" \
+    "${no_aslr[@]}" ctest --test-dir "$dir" --output-on-failure --no-tests=error -j4 --output-junit "$report" \
     >"$log" 2>&1 || failed=1
   sort_reports "$reports" "$used.matched"
   {
