@@ -102,7 +102,7 @@ if [ "$generator" = Ninja ]; then
   # One line per statement ("$" at the end of a line continues it).
   awk '{ while (/(^|[^$])(\$\$)*\$$/ && (getline more) > 0) $0 = substr($0, 1, length($0) - 1) more }
        /^build / || /^[ \t]+LINK_(LIBRARIES|PATH) = / { print }' "$build/build.ninja" >"$work/build.ninja"
-  grep -q '^build [^:]*: [A-Z]*_LINKER_' "$work/build.ninja" || empty "link lines in build.ninja"
+  grep -q '^build [^:]*: [A-Z_]*_LINKER_' "$work/build.ninja" || empty "link lines in build.ninja"
   grep -q '^build build\.ninja: RERUN_CMAKE .*/' "$work/build.ninja" || empty "CMake's files in build.ninja"
   rules=("$work/deps.abs" "$work/build.ninja")
 else
