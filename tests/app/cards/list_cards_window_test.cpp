@@ -171,8 +171,8 @@ class ListCardsWindow : public ::testing::Test {
     return s.count(geometry_.x, geometry_.y, geometry_.x + geometry_.width, geometry_.y + geometry_.height,
                    SUCCESS_BG.r, SUCCESS_BG.g, SUCCESS_BG.b) > 2000;
   }
-  bool wait_for_toast(bool shown) {
-    Screenshot shot = tools_.screenshot_until([&](const Screenshot& s) { return toast_shown(s) == shown; }, 15s);
+  bool wait_for_toast(bool shown, std::chrono::milliseconds timeout) {
+    Screenshot shot = tools_.screenshot_until([&](const Screenshot& s) { return toast_shown(s) == shown; }, timeout);
     return toast_shown(shot) == shown;
   }
 
@@ -236,6 +236,8 @@ TEST_F(ListCardsWindow, SendCurrentWithoutClipboardTextPostsNothing) {
       {"no owner", std::nullopt, "", false},
       {"an image only", std::string("\x89PNG\r\n\x1a\n", 8), "image/png", false},
       {"an owner that does not answer", "still mine", "", true},
+      // Sent cut, it would lose its end without a word.
+      {"a text beyond 16 MiB", test::sample_text(16 * 1024 * 1024 + 1), "", false},
   };
   for (const auto& c : cases) {
     std::unique_ptr<XclipOwner> owner;
@@ -244,13 +246,17 @@ TEST_F(ListCardsWindow, SendCurrentWithoutClipboardTextPostsNothing) {
       ASSERT_TRUE(owner->ok()) << c.what;
       if (c.silent) owner->pause();
     }
-    ASSERT_TRUE(wait_for_toast(false)) << c.what;
+    // The last case's toast goes after its 4 s.
+    ASSERT_TRUE(wait_for_toast(false, 8s)) << c.what;
+    auto pressed = std::chrono::steady_clock::now();
     tools_.click(send->x, send->y);
     // Away again, so the next click's pointer move is a move.
     tools_.move_mouse(send->x, send->y + 40);
     // The toast says the local clipboard is empty: the only toast of the
-    // button that sends nothing.
-    EXPECT_TRUE(wait_for_toast(true)) << c.what;
+    // button that sends nothing. A silent owner holds the press for its
+    // second, no more.
+    EXPECT_TRUE(wait_for_toast(true, 2500ms)) << c.what;
+    if (c.silent) EXPECT_GE(std::chrono::steady_clock::now() - pressed, 1s) << c.what;
     EXPECT_TRUE(actions(hub, 0).empty()) << c.what;
     if (c.silent) {
       owner->resume();
