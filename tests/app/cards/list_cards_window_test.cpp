@@ -248,15 +248,13 @@ TEST_F(ListCardsWindow, SendCurrentWithoutClipboardTextPostsNothing) {
     }
     // The last case's toast goes after its 4 s.
     ASSERT_TRUE(wait_for_toast(false, 8s)) << c.what;
-    auto pressed = std::chrono::steady_clock::now();
     tools_.click(send->x, send->y);
     // Away again, so the next click's pointer move is a move.
     tools_.move_mouse(send->x, send->y + 40);
     // The toast says the local clipboard is empty: the only toast of the
     // button that sends nothing. A silent owner holds the press for its
-    // second, no more.
+    // second, no more (the layer's tests bound it from below).
     EXPECT_TRUE(wait_for_toast(true, 2500ms)) << c.what;
-    if (c.silent) EXPECT_GE(std::chrono::steady_clock::now() - pressed, 1s) << c.what;
     EXPECT_TRUE(actions(hub, 0).empty()) << c.what;
     if (c.silent) {
       owner->resume();
