@@ -248,8 +248,10 @@ TEST_F(X11ClipboardServeTest, AnOldTransferEndsWhenItsReaderGoesOrFallsSilent) {
   }
 }
 
-// A poll() that fails for good (here: no descriptors allowed at all) ends
-// the serving thread; it must not spin.
+// A poll() that fails for good ends the serving thread; it must not spin.
+// Here the failure is EINVAL: a limit of one open descriptor, below the two
+// the thread polls (the X connection and its wake descriptor), while the
+// test's own connection, polling one, still works.
 TEST_F(X11ClipboardServeTest, APollFailureEndsTheServingThreadWithoutSpinning) {
   X11Clipboard clipboard(display_.name());
   ASSERT_TRUE(clipboard.write_text("text"));
@@ -263,9 +265,9 @@ TEST_F(X11ClipboardServeTest, APollFailureEndsTheServingThreadWithoutSpinning) {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
   };
-  rlimit none = saved;
-  none.rlim_cur = 0;
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  rlimit one = saved;
+  one.rlim_cur = 1;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &one), 0);
   auto before = cpu();
   // A request wakes the thread; its next poll() fails.
   xcb_convert_selection(link->connection(), link->window(), link->atoms().clipboard, link->atoms().utf8_string,
