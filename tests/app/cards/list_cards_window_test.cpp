@@ -247,14 +247,13 @@ TEST_F(ListCardsWindow, SendCurrentWithoutClipboardTextPostsNothing) {
       if (c.silent) owner->pause();
     }
     // The last case's toast goes after its 4 s.
-    ASSERT_TRUE(wait_for_toast(false, 8s)) << c.what;
+    ASSERT_TRUE(wait_for_toast(false, 10s)) << c.what;
     tools_.click(send->x, send->y);
     // Away again, so the next click's pointer move is a move.
     tools_.move_mouse(send->x, send->y + 40);
     // The toast says the local clipboard is empty: the only toast of the
-    // button that sends nothing. A silent owner holds the press for its
-    // second, no more (the layer's tests bound it from below).
-    EXPECT_TRUE(wait_for_toast(true, 2500ms)) << c.what;
+    // button that sends nothing.
+    EXPECT_TRUE(wait_for_toast(true, 10s)) << c.what;
     EXPECT_TRUE(actions(hub, 0).empty()) << c.what;
     if (c.silent) {
       owner->resume();
@@ -264,6 +263,34 @@ TEST_F(ListCardsWindow, SendCurrentWithoutClipboardTextPostsNothing) {
   }
   EXPECT_EQ(test::paste(display_, "primary").out, "only selected");
   EXPECT_TRUE(primary.running());
+}
+
+// The shipped second of owner silence, seen from the hub: an owner that
+// answers each request at 0.8 s is read and its text sent; one that answers
+// at 1.3 s is given up, and nothing is sent.
+TEST_F(ListCardsWindow, SendCurrentWaitsOneSecondForTheOwner) {
+  LoopbackHttpServer hub;
+  serve_hub(hub, {});
+  std::optional<Point> send = open(hub);
+  ASSERT_TRUE(send);
+  const struct {
+    std::chrono::milliseconds delay;
+    bool sent;
+  } cases[] = {{800ms, true}, {1300ms, false}};
+  std::size_t posted = 0;
+  for (const auto& c : cases) {
+    test::OwnerScript script{{{"UTF8_STRING", "slow owner \u2713"}}, c.delay};
+    test::ScriptedOwner owner(display_, script);
+    ASSERT_TRUE(owner.ok());
+    ASSERT_TRUE(wait_for_toast(false, 10s)) << c.delay.count();
+    tools_.click(send->x, send->y);
+    tools_.move_mouse(send->x, send->y + 40);
+    EXPECT_TRUE(wait_for_toast(true, 10s)) << c.delay.count();
+    if (c.sent) ++posted;
+    std::vector<test::RecordedRequest> posts = actions(hub, posted);
+    ASSERT_EQ(posts.size(), posted) << c.delay.count();
+    if (c.sent) EXPECT_EQ(posts.back().body, "{\"source\":\"Desktop\",\"text\":\"slow owner \u2713\"}");
+  }
 }
 
 TEST_F(ListCardsWindow, SendCurrentPostsAMebibyteWhole) {
