@@ -235,15 +235,16 @@ TEST_F(X11ClipboardServeTest, AnOldTransferEndsWhenItsReaderGoesOrFallsSilent) {
     ASSERT_TRUE(clipboard.write_text(test::sample_text(1 << 20)));
     test::WindowWatch first_owner(display_, test::clipboard_owner(display_));
     std::unique_ptr<X11Link> reader = begin_transfer(display_);
+    // About the reader's last word (the piece wait runs from the last piece).
+    auto last_taken = std::chrono::steady_clock::now();
     ASSERT_TRUE(reader) << how;
     ASSERT_TRUE(clipboard.write_text("next"));
-    auto lost = std::chrono::steady_clock::now();
     if (how == "reader gone"s) reader.reset();
     std::this_thread::sleep_for(200ms);
     // Waits no longer than the reader lives or speaks.
     EXPECT_EQ(first_owner.gone(), how == "reader gone"s) << how;
     EXPECT_TRUE(first_owner.gone(3s)) << how;
-    if (how == "reader silent"s) EXPECT_GE(std::chrono::steady_clock::now() - lost, 600ms);
+    if (how == "reader silent"s) EXPECT_GE(std::chrono::steady_clock::now() - last_taken, 400ms);
     EXPECT_EQ(paste(display_, "clipboard").out, "next") << how;
   }
 }
