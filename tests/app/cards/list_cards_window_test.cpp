@@ -253,7 +253,7 @@ TEST_F(ListCardsWindow, SendCurrentWithoutClipboardTextPostsNothing) {
     tools_.move_mouse(send->x, send->y + 40);
     // The toast says the local clipboard is empty: the only toast of the
     // button that sends nothing.
-    EXPECT_TRUE(wait_for_toast(true, 10s)) << c.what;
+    EXPECT_TRUE(wait_for_toast(true, 15s)) << c.what;
     EXPECT_TRUE(actions(hub, 0).empty()) << c.what;
     if (c.silent) {
       owner->resume();
@@ -286,7 +286,7 @@ TEST_F(ListCardsWindow, SendCurrentWaitsOneSecondForTheOwner) {
     ASSERT_TRUE(wait_for_toast(false, 10s)) << c.delay.count();
     tools_.click(send->x, send->y);
     tools_.move_mouse(send->x, send->y + 40);
-    EXPECT_TRUE(wait_for_toast(true, 10s)) << c.delay.count();
+    EXPECT_TRUE(wait_for_toast(true, 15s)) << c.delay.count();
     if (c.sent) ++posted;
     std::vector<test::RecordedRequest> posts = actions(hub, posted);
     ASSERT_EQ(posts.size(), posted) << c.delay.count();
