@@ -171,8 +171,8 @@ class ListCardsWindow : public ::testing::Test {
     return s.count(geometry_.x, geometry_.y, geometry_.x + geometry_.width, geometry_.y + geometry_.height,
                    SUCCESS_BG.r, SUCCESS_BG.g, SUCCESS_BG.b) > 2000;
   }
-  bool wait_for_toast(bool shown) {
-    Screenshot shot = tools_.screenshot_until([&](const Screenshot& s) { return toast_shown(s) == shown; }, 15s);
+  bool wait_for_toast(bool shown, std::chrono::milliseconds timeout) {
+    Screenshot shot = tools_.screenshot_until([&](const Screenshot& s) { return toast_shown(s) == shown; }, timeout);
     return toast_shown(shot) == shown;
   }
 
@@ -236,6 +236,8 @@ TEST_F(ListCardsWindow, SendCurrentWithoutClipboardTextPostsNothing) {
       {"no owner", std::nullopt, "", false},
       {"an image only", std::string("\x89PNG\r\n\x1a\n", 8), "image/png", false},
       {"an owner that does not answer", "still mine", "", true},
+      // Sent cut, it would lose its end without a word.
+      {"a text beyond 16 MiB", test::sample_text(16 * 1024 * 1024 + 1), "", false},
   };
   for (const auto& c : cases) {
     std::unique_ptr<XclipOwner> owner;
@@ -244,13 +246,14 @@ TEST_F(ListCardsWindow, SendCurrentWithoutClipboardTextPostsNothing) {
       ASSERT_TRUE(owner->ok()) << c.what;
       if (c.silent) owner->pause();
     }
-    ASSERT_TRUE(wait_for_toast(false)) << c.what;
+    // The last case's toast goes after its 4 s.
+    ASSERT_TRUE(wait_for_toast(false, 10s)) << c.what;
     tools_.click(send->x, send->y);
     // Away again, so the next click's pointer move is a move.
     tools_.move_mouse(send->x, send->y + 40);
     // The toast says the local clipboard is empty: the only toast of the
     // button that sends nothing.
-    EXPECT_TRUE(wait_for_toast(true)) << c.what;
+    EXPECT_TRUE(wait_for_toast(true, 15s)) << c.what;
     EXPECT_TRUE(actions(hub, 0).empty()) << c.what;
     if (c.silent) {
       owner->resume();
@@ -260,6 +263,35 @@ TEST_F(ListCardsWindow, SendCurrentWithoutClipboardTextPostsNothing) {
   }
   EXPECT_EQ(test::paste(display_, "primary").out, "only selected");
   EXPECT_TRUE(primary.running());
+}
+
+// The shipped second of owner silence, seen from the hub: an owner that
+// answers each request at 0.7 s is read and its text sent (a little more
+// room than the layer's own test leaves, for a loaded machine); one that
+// answers at 1.3 s is given up, and nothing is sent.
+TEST_F(ListCardsWindow, SendCurrentWaitsOneSecondForTheOwner) {
+  LoopbackHttpServer hub;
+  serve_hub(hub, {});
+  std::optional<Point> send = open(hub);
+  ASSERT_TRUE(send);
+  const struct {
+    std::chrono::milliseconds delay;
+    bool sent;
+  } cases[] = {{700ms, true}, {1300ms, false}};
+  std::size_t posted = 0;
+  for (const auto& c : cases) {
+    test::OwnerScript script{{{"UTF8_STRING", "slow owner \u2713"}}, c.delay};
+    test::ScriptedOwner owner(display_, script);
+    ASSERT_TRUE(owner.ok());
+    ASSERT_TRUE(wait_for_toast(false, 10s)) << c.delay.count();
+    tools_.click(send->x, send->y);
+    tools_.move_mouse(send->x, send->y + 40);
+    EXPECT_TRUE(wait_for_toast(true, 15s)) << c.delay.count();
+    if (c.sent) ++posted;
+    std::vector<test::RecordedRequest> posts = actions(hub, posted);
+    ASSERT_EQ(posts.size(), posted) << c.delay.count();
+    if (c.sent) EXPECT_EQ(posts.back().body, "{\"source\":\"Desktop\",\"text\":\"slow owner \u2713\"}");
+  }
 }
 
 TEST_F(ListCardsWindow, SendCurrentPostsAMebibyteWhole) {

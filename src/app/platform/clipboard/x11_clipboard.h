@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +16,9 @@ namespace kw {
 // The CLIPBOARD selection of an X server, each read or write on a
 // connection of its own. A written text stays on the clipboard after the
 // call: its connection goes to a serving thread that answers other
-// programs until one of them takes the selection, the next write replaces
-// it, or this object goes. A read whose owner is too slow gives up, and
+// programs until one of them takes the selection or the next write
+// replaces it, and finishes the transfers already begun after that; all
+// end when this object goes. A read whose owner is too slow gives up, and
 // its connection waits for the late answer on a thread of its own.
 class X11Clipboard final : public SystemClipboard {
  public:
@@ -28,18 +30,23 @@ class X11Clipboard final : public SystemClipboard {
   std::optional<std::string> read_text() override;
   bool write_text(const std::string& text) override;
 
-  // Texts longer than this are handed over in pieces (tests make it small).
+  // Texts longer than this are handed over in pieces (tests make it large).
   void set_piece_bytes(std::size_t bytes) { piece_bytes_ = bytes; }
+  // How long a transfer waits for its requestor (tests make it short).
+  void set_piece_wait(std::chrono::milliseconds wait) { piece_wait_ = wait; }
 
  private:
-  void stop_serving();
-  void await_in_background(std::shared_ptr<UnansweredRead> read);
+  // A stop for a new thread; null when no wake descriptor could be made.
+  static std::shared_ptr<ThreadStop> new_stop();
+  // Starts `body` with its stop, kept here only as long as the thread holds
+  // it: its wake descriptor closes with the thread's end.
+  void start(std::shared_ptr<ThreadStop> stop, std::function<void(std::shared_ptr<ThreadStop>)> body);
 
   std::string display_;
   ClipboardReadLimits limits_;
   std::size_t piece_bytes_ = kClipboardPieceBytes;
-  std::shared_ptr<ThreadStop> serving_;
-  std::vector<std::shared_ptr<ThreadStop>> awaiting_;
+  std::chrono::milliseconds piece_wait_ = kClipboardPieceWait;
+  std::vector<std::weak_ptr<ThreadStop>> threads_;  // serving and awaiting
 };
 
 }  // namespace kw

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,20 +16,26 @@ struct ClipboardReadLimits {
   std::chrono::milliseconds total{4000};
 };
 
+// The longest text a read takes, in UTF-8 bytes: what one hub clipboard
+// entry is meant to hold. A longer text is not read at all (never cut).
+inline constexpr std::size_t kClipboardReadMaxBytes = 16 * 1024 * 1024;
+
 // A read whose owner has not answered yet: its connection, still waiting.
 class UnansweredRead;
 
 struct ClipboardRead {
   // UTF-8; "" when there is no owner or no text; nothing when the server or
-  // the owner could not be reached in time.
+  // the owner could not be reached in time, or the text is too long.
   std::optional<std::string> text;
-  // Set when the owner did not answer in time.
+  // Set when the owner may still be sending: it did not answer in time, or
+  // its text was too long to take.
   std::shared_ptr<UnansweredRead> unanswered;
 };
 
 // The text of the CLIPBOARD selection, asked of its owner on a connection of
-// its own to `display`: UTF-8 when the owner offers it, else its Latin-1
-// text converted; large texts come in pieces. Never takes the selection,
+// its own to `display`, in the first form of UTF8_STRING,
+// text/plain;charset=utf-8 and STRING (ISO 8859-1, converted) that the
+// owner offers; large texts come in pieces. Never takes the selection,
 // never looks at cut buffers or PRIMARY.
 ClipboardRead read_x11_clipboard(const std::string& display, ClipboardReadLimits limits = {});
 

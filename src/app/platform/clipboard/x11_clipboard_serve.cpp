@@ -5,14 +5,15 @@
 #include <optional>
 #include <vector>
 
+#include "app/platform/clipboard/x11_text_forms.h"
+
 namespace kw {
 
 namespace {
 
 using Clock = X11Link::Clock;
 
-// A requestor that stops taking pieces for this long is dropped.
-constexpr std::chrono::seconds kPieceWait{10};
+constexpr std::uint32_t kRequestorEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 
 // One incremental transfer under way: the next piece goes once the
 // requestor has deleted the previous one.
@@ -20,6 +21,7 @@ struct Transfer {
   xcb_window_t requestor = XCB_WINDOW_NONE;
   xcb_atom_t property = XCB_ATOM_NONE;
   xcb_atom_t type = XCB_ATOM_NONE;
+  const std::string* bytes = nullptr;  // one of the server's text forms
   std::size_t sent = 0;
   bool ended = false;  // the empty closing piece is out
   Clock::time_point give_up;
@@ -32,42 +34,58 @@ class Server {
         piece_(std::max<std::size_t>(1, std::min(job.piece_bytes, job.link->max_property_bytes()))) {}
 
   void run() {
-    for (;;) {
+    // Once the selection is lost only the transfers under way keep us.
+    while (!lost_ || !transfers_.empty()) {
       std::optional<Clock::time_point> deadline;
       for (const Transfer& t : transfers_) deadline = deadline ? std::min(*deadline, t.give_up) : t.give_up;
-      XcbEvent e = job_.link->next_event(deadline, job_.stop->wake_fd());
-      if (!e) {
-        if (job_.link->broken() || job_.stop->stop_requested()) return;
+      Waited w = job_.link->wait_event(deadline, job_.stop->wake_fd());
+      if (w.end == WaitEnd::Deadline) {
         drop_stale();
         continue;
       }
-      switch (event_type(*e)) {
-        case XCB_SELECTION_CLEAR: {
-          auto* clear = reinterpret_cast<xcb_selection_clear_event_t*>(e.get());
-          if (clear->selection == a_.clipboard && clear->owner == job_.link->window()) return;
-          break;
-        }
-        case XCB_SELECTION_REQUEST:
-          answer(*reinterpret_cast<xcb_selection_request_event_t*>(e.get()));
-          break;
-        case XCB_PROPERTY_NOTIFY: {
-          auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e.get());
-          if (p->state == XCB_PROPERTY_DELETE) next_piece(p->window, p->atom);
-          break;
-        }
-        default:
-          break;  // errors about requestors that went away, among others
-      }
+      if (w.end != WaitEnd::Event) return;
+      handle(*w.event);
     }
   }
 
  private:
+  void handle(const xcb_generic_event_t& e) {
+    switch (event_type(e)) {
+      case XCB_SELECTION_CLEAR: {
+        const auto& clear = reinterpret_cast<const xcb_selection_clear_event_t&>(e);
+        if (clear.selection == a_.clipboard && clear.owner == job_.link->window()) lost_ = true;
+        break;
+      }
+      case XCB_SELECTION_REQUEST:
+        answer(reinterpret_cast<const xcb_selection_request_event_t&>(e));
+        break;
+      case XCB_PROPERTY_NOTIFY: {
+        const auto& p = reinterpret_cast<const xcb_property_notify_event_t&>(e);
+        if (p.state == XCB_PROPERTY_DELETE) next_piece(p.window, p.atom);
+        break;
+      }
+      case XCB_DESTROY_NOTIFY:
+        forget(reinterpret_cast<const xcb_destroy_notify_event_t&>(e).window);
+        break;
+      case 0: {  // an error: a requestor's window that went away before we knew
+        const auto& error = reinterpret_cast<const xcb_generic_error_t&>(e);
+        if (error.error_code == XCB_WINDOW) forget(error.resource_id);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
   void answer(const xcb_selection_request_event_t& req) {
     // Old requestors name no property: the target stands for it.
     xcb_atom_t property = req.property != XCB_ATOM_NONE ? req.property : req.target;
     bool in_time = req.time == XCB_CURRENT_TIME || static_cast<std::int32_t>(req.time - job_.owned_at) >= 0;
-    if (req.selection != a_.clipboard || !in_time || !convert(req.requestor, property, req.target)) {
-      property = XCB_ATOM_NONE;
+    bool ok = !lost_ && req.selection == a_.clipboard && in_time;
+    if (ok && req.target == a_.multiple) {
+      ok = req.property != XCB_ATOM_NONE && convert_each(req.requestor, req.property);
+    } else if (ok) {
+      ok = convert(req.requestor, property, req.target);
     }
     xcb_selection_notify_event_t notify{};
     notify.response_type = XCB_SELECTION_NOTIFY;
@@ -75,40 +93,76 @@ class Server {
     notify.requestor = req.requestor;
     notify.selection = req.selection;
     notify.target = req.target;
-    notify.property = property;
+    notify.property = ok ? property : XCB_ATOM_NONE;
     xcb_send_event(c_, 0, req.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
     xcb_flush(c_);
+  }
+
+  // MULTIPLE: the requestor's property lists (target, property) pairs; each
+  // is converted, and the pairs we refused go back with no property.
+  bool convert_each(xcb_window_t requestor, xcb_atom_t list) {
+    std::unique_ptr<xcb_get_property_reply_t, XcbFree> reply(xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, requestor, list, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 16), nullptr));
+    if (!reply || reply->format != 32 || reply->bytes_after != 0) return false;
+    const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    std::vector<xcb_atom_t> pairs(values, values + xcb_get_property_value_length(reply.get()) / 4);
+    if (pairs.size() % 2 != 0) return false;
+    for (std::size_t i = 0; i < pairs.size(); i += 2) {
+      bool done = pairs[i] != a_.multiple && pairs[i + 1] != XCB_ATOM_NONE && convert(requestor, pairs[i + 1], pairs[i]);
+      if (!done) pairs[i + 1] = XCB_ATOM_NONE;
+    }
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor, list, reply->type, 32,
+                        static_cast<std::uint32_t>(pairs.size()), pairs.data());
+    return true;
+  }
+
+  // The text as ISO 8859-1, made when first asked for; null when it has
+  // characters that form cannot hold.
+  const std::string* latin1() {
+    if (!latin1_) latin1_ = utf8_to_latin1(job_.text);
+    return *latin1_ ? &**latin1_ : nullptr;
   }
 
   // Puts the text in `target` form on the requestor's property; false for a
   // target we do not offer.
   bool convert(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t target) {
     if (target == a_.targets) {
-      const xcb_atom_t offered[] = {a_.targets, a_.timestamp, a_.utf8_string, a_.text_plain_utf8};
+      std::vector<xcb_atom_t> offered = {a_.targets, a_.timestamp, a_.multiple, a_.utf8_string, a_.text_plain_utf8};
+      if (latin1() != nullptr) offered.insert(offered.end(), {XCB_ATOM_STRING, a_.text});
       xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_ATOM, 32,
-                          static_cast<std::uint32_t>(std::size(offered)), offered);
+                          static_cast<std::uint32_t>(offered.size()), offered.data());
       return true;
     }
     if (target == a_.timestamp) {
       xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_INTEGER, 32, 1, &job_.owned_at);
       return true;
     }
-    if (target != a_.utf8_string && target != a_.text_plain_utf8) return false;
-    const std::string& text = job_.text;
-    if (text.size() <= piece_) {
-      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor, property, target, 8,
-                          static_cast<std::uint32_t>(text.size()), text.data());
+    if (target == a_.utf8_string || target == a_.text_plain_utf8) {
+      put_text(requestor, property, target, job_.text);
       return true;
+    }
+    if (target == XCB_ATOM_STRING || target == a_.text) {
+      const std::string* bytes = latin1();
+      if (bytes == nullptr) return false;
+      put_text(requestor, property, XCB_ATOM_STRING, *bytes);
+      return true;
+    }
+    return false;
+  }
+
+  void put_text(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type, const std::string& bytes) {
+    if (bytes.size() <= piece_) {
+      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor, property, type, 8,
+                          static_cast<std::uint32_t>(bytes.size()), bytes.data());
+      return;
     }
     // Too large for one request: announce the size, then go piece by piece
     // as the requestor deletes each.
     std::erase_if(transfers_, [&](const Transfer& t) { return t.requestor == requestor && t.property == property; });
-    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(c_, requestor, XCB_CW_EVENT_MASK, &mask);
-    auto size = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), UINT32_MAX));
+    xcb_change_window_attributes(c_, requestor, XCB_CW_EVENT_MASK, &kRequestorEvents);
+    auto size = static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size(), UINT32_MAX));
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor, property, a_.incr, 32, 1, &size);
-    transfers_.push_back(Transfer{requestor, property, target, 0, false, Clock::now() + kPieceWait});
-    return true;
+    transfers_.push_back(Transfer{requestor, property, type, &bytes, 0, false, Clock::now() + job_.piece_wait});
   }
 
   void next_piece(xcb_window_t window, xcb_atom_t property) {
@@ -119,12 +173,12 @@ class Server {
       finish(it);
       return;
     }
-    std::size_t n = std::min(piece_, job_.text.size() - it->sent);
+    std::size_t n = std::min(piece_, it->bytes->size() - it->sent);
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, property, it->type, 8, static_cast<std::uint32_t>(n),
-                        job_.text.data() + it->sent);
+                        it->bytes->data() + it->sent);
     it->sent += n;
     it->ended = n == 0;
-    it->give_up = Clock::now() + kPieceWait;
+    it->give_up = Clock::now() + job_.piece_wait;
     xcb_flush(c_);
   }
 
@@ -138,6 +192,11 @@ class Server {
     const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
     xcb_change_window_attributes(c_, window, XCB_CW_EVENT_MASK, &none);
     xcb_flush(c_);
+  }
+
+  // The requestor's window is gone, and its transfers with it.
+  void forget(xcb_window_t window) {
+    std::erase_if(transfers_, [&](const Transfer& t) { return t.requestor == window; });
   }
 
   void drop_stale() {
@@ -156,6 +215,8 @@ class Server {
   xcb_connection_t* c_;
   const X11Atoms& a_;
   std::size_t piece_;
+  bool lost_ = false;
+  std::optional<std::optional<std::string>> latin1_;
   std::vector<Transfer> transfers_;
 };
 

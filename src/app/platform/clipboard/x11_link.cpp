@@ -21,6 +21,9 @@ constexpr AtomName kAtomNames[] = {
     {&X11Atoms::incr, "INCR"},
     {&X11Atoms::utf8_string, "UTF8_STRING"},
     {&X11Atoms::text_plain_utf8, "text/plain;charset=utf-8"},
+    {&X11Atoms::text, "TEXT"},
+    {&X11Atoms::multiple, "MULTIPLE"},
+    {&X11Atoms::atom_pair, "ATOM_PAIR"},
     {&X11Atoms::transfer, "KESTORWILLOW_TRANSFER"},
 };
 
@@ -82,7 +85,7 @@ xcb_window_t X11Link::selection_owner(xcb_atom_t selection) {
   return reply ? reply->owner : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
 }
 
-std::optional<X11Property> X11Link::take_property(xcb_window_t window, xcb_atom_t property) {
+std::optional<X11Property> X11Link::take_property(xcb_window_t window, xcb_atom_t property, std::size_t max_bytes) {
   X11Property out;
   std::uint32_t offset = 0;  // in 4-byte units
   for (;;) {
@@ -95,7 +98,16 @@ std::optional<X11Property> X11Link::take_property(xcb_window_t window, xcb_atom_
     int length = xcb_get_property_value_length(reply.get());
     out.bytes.append(static_cast<const char*>(xcb_get_property_value(reply.get())), static_cast<std::size_t>(length));
     if (reply->bytes_after == 0 || length <= 0) break;
+    if (out.bytes.size() > max_bytes) {
+      out.cut = true;
+      xcb_delete_property(c_, window, property);
+      break;
+    }
     offset += static_cast<std::uint32_t>(length) / 4;
+  }
+  if (out.bytes.size() > max_bytes) {
+    out.cut = true;
+    out.bytes.resize(max_bytes);
   }
   return out;
 }
@@ -111,21 +123,32 @@ std::optional<xcb_timestamp_t> X11Link::server_time(Clock::time_point deadline) 
   return std::nullopt;
 }
 
-XcbEvent X11Link::next_event(std::optional<Clock::time_point> deadline, int wake_fd) {
+Waited X11Link::wait_event(std::optional<Clock::time_point> deadline, int wake_fd) {
+  constexpr short kTrouble = POLLERR | POLLHUP | POLLNVAL;
   for (;;) {
-    if (XcbEvent e{xcb_poll_for_event(c_)}) return e;
-    if (broken()) return nullptr;
+    if (XcbEvent e{xcb_poll_for_event(c_)}) return {std::move(e), WaitEnd::Event};
+    if (broken()) return {nullptr, WaitEnd::Failed};
     xcb_flush(c_);
     int timeout = -1;
     if (deadline) {
       auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-      if (left <= 0) return nullptr;
+      if (left <= 0) return {nullptr, WaitEnd::Deadline};
       timeout = static_cast<int>(std::min<long long>(left, 1 << 30));
     }
     pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {wake_fd, POLLIN, 0}};
     int n = poll(fds, wake_fd >= 0 ? 2 : 1, timeout);
-    if (n < 0 && errno != EINTR) return nullptr;
-    if (wake_fd >= 0 && (fds[1].revents & POLLIN) != 0) return nullptr;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return {nullptr, WaitEnd::Failed};
+    }
+    if (wake_fd >= 0 && fds[1].revents != 0) {
+      return {nullptr, (fds[1].revents & POLLIN) != 0 ? WaitEnd::Woken : WaitEnd::Failed};
+    }
+    if ((fds[0].revents & kTrouble) != 0) {
+      // Whatever the server sent before the trouble is still delivered.
+      if (XcbEvent e{xcb_poll_for_event(c_)}) return {std::move(e), WaitEnd::Event};
+      return {nullptr, WaitEnd::Failed};
+    }
   }
 }
 

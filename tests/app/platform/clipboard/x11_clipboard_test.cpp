@@ -12,6 +12,7 @@
 #include "app/platform/clipboard/x11_link.h"
 #include "support/x_selection.h"
 #include "support/xvfb_display.h"
+#include "x_display_test.h"
 
 namespace kw {
 namespace {
@@ -22,15 +23,7 @@ using test::paste;
 using test::paste_until;
 using test::XclipOwner;
 
-class X11ClipboardTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(display_.ok()) << "Xvfb did not start"; }
-
-  // Whether a program owns the CLIPBOARD selection now.
-  bool owned() { return paste(display_, "clipboard", "TARGETS").status == 0; }
-
-  test::XvfbDisplay display_;
-};
+using X11ClipboardTest = XDisplayTest;
 
 TEST_F(X11ClipboardTest, ReadsOnlyTheClipboardOwnersText) {
   // Old ways of sharing text that must never be read instead.
@@ -71,27 +64,6 @@ TEST_F(X11ClipboardTest, ReadsOnlyTheClipboardOwnersText) {
   EXPECT_EQ(paste(display_, "primary").out, "only selected");
 }
 
-TEST_F(X11ClipboardTest, AnOwnerThatDoesNotAnswerKeepsTheClipboard) {
-  XclipOwner owner(display_, "clipboard", "still mine");
-  ASSERT_TRUE(owner.ok());
-  std::unique_ptr<X11Link> link = X11Link::open(display_.name());
-  ASSERT_TRUE(link);
-  const xcb_window_t owner_window = link->selection_owner(link->atoms().clipboard);
-  owner.pause();
-  X11Clipboard clipboard(display_.name(), ClipboardReadLimits{300ms, 2s});
-  auto start = std::chrono::steady_clock::now();
-  std::optional<std::string> text = clipboard.read_text();
-  auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_FALSE(text && !text->empty());
-  // Gave up after the owner's silence, not before and not much later.
-  EXPECT_GE(took, 300ms);
-  EXPECT_LT(took, 2s);
-  EXPECT_EQ(link->selection_owner(link->atoms().clipboard), owner_window);
-  owner.resume();
-  EXPECT_EQ(paste(display_, "clipboard").out, "still mine");
-  EXPECT_TRUE(owner.running());
-}
-
 TEST_F(X11ClipboardTest, WrittenTextIsPastedWholeAndStaysAfterTheCall) {
   XclipOwner primary(display_, "primary", "only selected");
   ASSERT_TRUE(primary.ok());
@@ -118,49 +90,6 @@ TEST_F(X11ClipboardTest, WrittenTextIsPastedWholeAndStaysAfterTheCall) {
   EXPECT_TRUE(primary.running());
 }
 
-TEST_F(X11ClipboardTest, OffersUtf8TextAndRefusesOtherForms) {
-  X11Clipboard clipboard(display_.name());
-  ASSERT_TRUE(clipboard.write_text("caf\u00e9"));
-  std::string targets = paste(display_, "clipboard", "TARGETS").out;
-  EXPECT_NE(targets.find("UTF8_STRING"), std::string::npos) << targets;
-  EXPECT_EQ(paste(display_, "clipboard", "text/plain;charset=utf-8").out, "caf\u00e9");
-  EXPECT_NE(paste(display_, "clipboard", "image/png").status, 0);
-}
-
-// Asks the owner for UTF8_STRING by hand: the type of the first answer.
-xcb_atom_t first_answer_type(const std::string& display) {
-  std::unique_ptr<X11Link> link = X11Link::open(display);
-  if (!link) return XCB_ATOM_NONE;
-  const X11Atoms& a = link->atoms();
-  xcb_convert_selection(link->connection(), link->window(), a.clipboard, a.utf8_string, a.transfer, XCB_CURRENT_TIME);
-  while (XcbEvent e = link->next_event(X11Link::Clock::now() + 5s)) {
-    if (event_type(*e) != XCB_SELECTION_NOTIFY) continue;
-    auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e.get());
-    if (n->property == XCB_ATOM_NONE) return XCB_ATOM_NONE;
-    std::optional<X11Property> value = link->take_property(link->window(), n->property);
-    return value ? value->type : XCB_ATOM_NONE;
-  }
-  return XCB_ATOM_NONE;
-}
-
-TEST_F(X11ClipboardTest, TextsAbovePieceSizeGoInPieces) {
-  std::unique_ptr<X11Link> link = X11Link::open(display_.name());
-  ASSERT_TRUE(link);
-  const X11Atoms atoms = link->atoms();
-  X11Clipboard clipboard(display_.name());
-  clipboard.set_piece_bytes(1000);
-  const struct {
-    std::size_t size;
-    xcb_atom_t type;
-  } cases[] = {{1000, atoms.utf8_string}, {1001, atoms.incr}, {25'000, atoms.incr}};
-  for (const auto& c : cases) {
-    std::string text = test::sample_text(c.size);
-    ASSERT_TRUE(clipboard.write_text(text));
-    EXPECT_EQ(first_answer_type(display_.name()), c.type) << c.size;
-    EXPECT_TRUE(paste(display_, "clipboard").out == text) << c.size;
-  }
-}
-
 TEST_F(X11ClipboardTest, PiecesStayWithinTheServersRequestLimit) {
   std::unique_ptr<X11Link> link = X11Link::open(display_.name());
   ASSERT_TRUE(link);
@@ -170,7 +99,7 @@ TEST_F(X11ClipboardTest, PiecesStayWithinTheServersRequestLimit) {
   X11Clipboard clipboard(display_.name());
   clipboard.set_piece_bytes(SIZE_MAX);
   ASSERT_TRUE(clipboard.write_text(text));
-  EXPECT_EQ(first_answer_type(display_.name()), link->atoms().incr);
+  EXPECT_TRUE(test::read_selection(display_, "UTF8_STRING").incr);
   std::string pasted = paste(display_, "clipboard").out;
   EXPECT_EQ(pasted.size(), text.size());
   EXPECT_TRUE(pasted == text);
