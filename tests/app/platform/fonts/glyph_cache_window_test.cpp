@@ -5,7 +5,9 @@
 #include <string>
 #include <thread>
 
+#include "app/desktop_app.h"
 #include "app/palette.h"
+#include "app/platform/fonts/cjk_font.h"
 #include "common/utf8_encode.h"
 #include "support/window_on_hub.h"
 
@@ -113,6 +115,61 @@ TEST_F(GlyphCacheWindow, RowOfEmojiDiffersFromRowOfReplacementCharacters) {
   // Drawn in their own colours, not in the text's.
   EXPECT_GT(yellow_pixels(with_emoji, g1, top), 200);
   EXPECT_EQ(yellow_pixels(with_replacement, g2, top), 0);
+}
+
+std::string cjk_run(char32_t first, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) append_utf8(text, first + static_cast<char32_t>(i));
+  return text;
+}
+
+std::string notification(const std::string& text) {
+  return R"([{"app":"Chat","title":"Flood","text":")" + text + R"("}])";
+}
+
+// A window that has drawn more characters than its glyph cache holds (one
+// notification of 9,000, then sets of 1,500 others, each replacing the
+// last), then a device named with emoji and characters it has not drawn
+// lately, draws that name as a window started on it does: pixel for pixel.
+TEST_F(GlyphCacheWindow, AfterMoreCharactersThanTheCacheHoldsNewOnesDrawAsInAFreshWindow) {
+  if (!first_regular_file(kCjkFontPaths)) GTEST_SKIP() << "no NotoSansCJK-Regular.ttc on this machine";
+  const std::string name = "Grin \xf0\x9f\x98\x80 heart \xe2\x9d\xa4 \xe4\xbd\xa0\xe5\xa5\xbd";
+  LoopbackHttpServer hub;
+  serve_hub(hub, "Desk", notification(cjk_run(0x4E00, 9000)));
+  WindowGeometry g = open(hub);
+  ASSERT_GT(g.width, 0);
+  settled(g);
+  for (char32_t first : {0x7200, 0x7800, 0x7E00, 0x8400}) {
+    serve_hub(hub, "Desk", notification(cjk_run(first, 1500)));
+    ASSERT_TRUE(hub.wait_for_requests(hub.request_count() + 14, 10s));
+    settled(g);
+  }
+  serve_hub(hub, name, "[]");
+  ASSERT_TRUE(hub.wait_for_requests(hub.request_count() + 14, 10s));
+  Screenshot after = settled(g);
+  // Later polls change nothing.
+  ASSERT_TRUE(hub.wait_for_requests(hub.request_count() + 7, 10s));
+  after = settled(g);
+  window_.reset();
+
+  LoopbackHttpServer fresh_hub;
+  serve_hub(fresh_hub, name, "[]");
+  WindowGeometry f = open(fresh_hub);
+  ASSERT_EQ(f.width, g.width);
+  ASSERT_EQ(f.height, g.height);
+  Screenshot fresh = settled(f);
+  ASSERT_TRUE(after.ok() && fresh.ok());
+  const int top = 90;  // below the header
+  int differing = 0;
+  for (int y = top; y < g.height; ++y) {
+    for (int x = 0; x < g.width; ++x) {
+      const std::uint8_t* a = after.at(g.x + x, g.y + y);
+      const std::uint8_t* b = fresh.at(f.x + x, f.y + y);
+      differing += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(yellow_pixels(fresh, f, top), 20) << "the grin is drawn";
 }
 
 }  // namespace
