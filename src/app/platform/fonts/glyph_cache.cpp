@@ -37,7 +37,6 @@ void GlyphCache::start(std::vector<BuiltFont> fonts, AtlasRegion region) {
   to_remove_.clear();
   touched_.clear();
   wants_retry_ = false;
-  deferred_before_ = false;
 }
 
 char16_t GlyphCache::lend(FontFamily family, char32_t cp) {
@@ -197,7 +196,7 @@ GlyphCache::Baked GlyphCache::bake(Wanted& wanted, ImFontAtlas& atlas, AtlasChan
 bool GlyphCache::update(ImFontAtlas& atlas, AtlasChange& change) {
   touched_.clear();
   drop_forgotten();  // hidden during the frame
-  bool baked_any = false;
+  bool baked_any = false, newly_waiting = false;
   if (slots_) {
     // Glyphs that found no room last time try again, after the rest.
     pending_.insert(pending_.end(), deferred_.begin(), deferred_.end());
@@ -220,6 +219,8 @@ bool GlyphCache::update(ImFontAtlas& atlas, AtlasChange& change) {
           queued_.erase(wanted.key);
           break;
         case Baked::NoRoom:
+          newly_waiting = newly_waiting || !wanted.waited;
+          wanted.waited = true;
           deferred_.push_back(wanted);
           break;
         case Baked::Never:
@@ -231,8 +232,9 @@ bool GlyphCache::update(ImFontAtlas& atlas, AtlasChange& change) {
   }
   drop_forgotten();  // taken back while baking
   for (int id : touched_) index_glyphs(*fonts_[id].font);
-  wants_retry_ = !deferred_.empty() && (!deferred_before_ || baked_any);
-  deferred_before_ = !deferred_.empty();
+  // Asked while there is progress to make: glyphs that waited before and
+  // still find no room in an unchanged cache ask for nothing.
+  wants_retry_ = newly_waiting || (baked_any && !deferred_.empty());
   ++frame_;
   return !touched_.empty() || !change.uploads.empty();
 }

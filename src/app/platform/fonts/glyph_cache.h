@@ -62,7 +62,8 @@ class GlyphCache {
   using Key = GlyphSlots::Key;
   struct Wanted {
     Key key = 0;
-    int side = 0;  // the cell side it needs, once known
+    int side = 0;         // the cell side it needs, once known
+    bool waited = false;  // found no room before
   };
   enum class Baked { Yes, NoRoom, Never };
 
@@ -87,7 +88,6 @@ class GlyphCache {
   std::vector<Key> to_remove_;                        // hidden glyphs still in their fonts
   std::unordered_set<int> touched_;                   // fonts whose glyphs changed in this update
   bool wants_retry_ = false;
-  bool deferred_before_ = false;
   std::uint64_t started_over_ = 0;                    // the frame the region was last emptied in
   std::uint64_t frame_ = 1;                           // the frame being drawn
 };

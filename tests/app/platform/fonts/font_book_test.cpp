@@ -346,6 +346,40 @@ TEST(FontBook, LargerGlyphsTakeTheSpaceSmallOnesLeft) {
   expect_each_glyph_once();
 }
 
+// A glyph that finds no room because all of the cache is on screen asks for
+// the next frame, and is baked at the update after it once that frame no
+// longer draws what held the room; then nothing more is asked for.
+TEST(FontBook, GlyphWithoutRoomAsksForTheFrameThatFreesIt) {
+  test::HeadlessUi ui;
+  small_atlas(ui);
+  std::string full;
+  for (char32_t c : face_characters()) append_utf8(full, c);
+  const std::string zhe = "\xd0\x96";  // Ж
+  bool old_text = true, new_text = false;
+  const auto body = [&] {
+    ImGui::Begin("t");
+    if (old_text) label(ui.gui(), full, TextStyle{.size = kSmallTextSize});
+    if (new_text) label(ui.gui(), zhe, TextStyle{.size = 28.0f});
+    ImGui::End();
+  };
+  ASSERT_GT(frames_until_quiet(ui, body, 200), 0);
+  new_text = true;
+  ui.frame(body);  // draws both: Ж waits to be baked
+  EXPECT_TRUE(ui.fonts().needs_rebuild());
+  old_text = false;
+  ui.frame(body);  // every cell was on screen: no room yet
+  ImFont* large = ui.fonts().get(FontFamily::Proportional, 28.0f);
+  EXPECT_EQ(large->FindGlyphNoFallback(0x0416), nullptr);
+  EXPECT_FALSE(ui.fonts().needs_rebuild()) << "the frame is shown as it is";
+  EXPECT_TRUE(ui.fonts().wants_retry());
+  ui.frame(body);
+  EXPECT_NE(large->FindGlyphNoFallback(0x0416), nullptr);
+  EXPECT_FALSE(ui.fonts().wants_retry());
+  ui.frame(body);
+  EXPECT_FALSE(ui.fonts().wants_retry());
+  EXPECT_FALSE(ui.fonts().needs_rebuild());
+}
+
 // The glyph generation changes with every build and every update that
 // bakes, and stays while nothing changes.
 TEST(FontBook, GlyphGenerationCountsEveryChangeOfTheAtlas) {
