@@ -61,6 +61,20 @@ int yellow_pixels(const Screenshot& s, const WindowGeometry& g, int min_y) {
   return n;
 }
 
+// Pixels that differ between two windows of the same size, from `top` down.
+int differing_pixels(const Screenshot& a, const WindowGeometry& ga, const Screenshot& b, const WindowGeometry& gb,
+                     int top) {
+  int n = 0;
+  for (int y = top; y < ga.height; ++y) {
+    for (int x = 0; x < ga.width; ++x) {
+      const std::uint8_t* p = a.at(ga.x + x, ga.y + y);
+      const std::uint8_t* q = b.at(gb.x + x, gb.y + y);
+      n += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
+    }
+  }
+  return n;
+}
+
 TEST_F(GlyphCacheWindow, NineThousandCjkCharactersLeaveTheCardsDrawn) {
   std::string text;
   for (char32_t c = 0x4E00; c < 0x4E00 + 9000; ++c) append_utf8(text, c);
@@ -103,15 +117,7 @@ TEST_F(GlyphCacheWindow, RowOfEmojiDiffersFromRowOfReplacementCharacters) {
   ASSERT_EQ(g1.height, g2.height);
   // Below the header (the logo has colours of its own).
   const int top = 90;
-  int differing = 0;
-  for (int y = top; y < g1.height; ++y) {
-    for (int x = 0; x < g1.width; ++x) {
-      const std::uint8_t* a = with_emoji.at(g1.x + x, g1.y + y);
-      const std::uint8_t* b = with_replacement.at(g2.x + x, g2.y + y);
-      differing += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
-    }
-  }
-  EXPECT_GT(differing, 300);
+  EXPECT_GT(differing_pixels(with_emoji, g1, with_replacement, g2, top), 300);
   // Drawn in their own colours, not in the text's.
   EXPECT_GT(yellow_pixels(with_emoji, g1, top), 200);
   EXPECT_EQ(yellow_pixels(with_replacement, g2, top), 0);
@@ -160,15 +166,7 @@ TEST_F(GlyphCacheWindow, AfterMoreCharactersThanTheCacheHoldsNewOnesDrawAsInAFre
   Screenshot fresh = settled(f);
   ASSERT_TRUE(after.ok() && fresh.ok());
   const int top = 90;  // below the header
-  int differing = 0;
-  for (int y = top; y < g.height; ++y) {
-    for (int x = 0; x < g.width; ++x) {
-      const std::uint8_t* a = after.at(g.x + x, g.y + y);
-      const std::uint8_t* b = fresh.at(f.x + x, f.y + y);
-      differing += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
-    }
-  }
-  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(differing_pixels(after, g, fresh, f, top), 0);
   EXPECT_GT(yellow_pixels(fresh, f, top), 20) << "the grin is drawn";
 }
 
