@@ -24,9 +24,11 @@ namespace kw {
 // was not built with is rasterised into a region of the atlas before the next
 // frame and registered with its font. A glyph that finds no room (everything
 // in the region is on screen) draws as the replacement character and is tried
-// again once the next frame is drawn; it holds back no other glyph. The
-// fonts' glyph tables hold the built glyphs, the baked ones and ImGui's one
-// tab entry, nothing more.
+// again once the next frame is drawn; it holds back no other glyph. When the
+// glyphs on screen leave no room only because they lie scattered (they take
+// at most half of the region), the region is emptied at once and what the
+// next frame draws is baked again, packed. The fonts' glyph tables hold the
+// built glyphs, the baked ones and ImGui's one tab entry, nothing more.
 class GlyphCache {
  public:
   GlyphCache(FontBytes proportional, FontBytes monospace, FontBytes emoji);

@@ -380,6 +380,50 @@ TEST(FontBook, GlyphWithoutRoomAsksForTheFrameThatFreesIt) {
   EXPECT_FALSE(ui.fonts().needs_rebuild());
 }
 
+// Glyphs left on screen in every part of a full cache (a few of each shelf)
+// leave no run of space for a larger glyph, though they take little of it:
+// the cache starts over, and the next frames bake both them and the new
+// glyphs.
+TEST(FontBook, ScatteredGlyphsOnScreenKeepNoGlyphOut) {
+  test::HeadlessUi ui;
+  small_atlas(ui);
+  std::string full, sparse, large;
+  int n = 0;
+  for (char32_t c : face_characters()) {
+    append_utf8(full, c);
+    if (c <= 0xFFFF && n++ % 16 == 0) append_utf8(sparse, c);
+  }
+  for (char32_t c = 0x0410; c < 0x0420; ++c) append_utf8(large, c);  // А to П
+  bool first = true;
+  const auto body = [&] {
+    ImGui::Begin("t");
+    label(ui.gui(), first ? full : sparse, TextStyle{.size = kSmallTextSize});
+    if (!first) label(ui.gui(), large, TextStyle{.size = 28.0f});
+    ImGui::End();
+  };
+  ASSERT_GT(frames_until_quiet(ui, body, 200), 0);
+  first = false;
+  ASSERT_GT(frames_until_quiet(ui, body, 50), 0);
+  ImFont* small_font = ui.fonts().get(FontFamily::Proportional, kSmallTextSize);
+  ImFont* large_font = ui.fonts().get(FontFamily::Proportional, 28.0f);
+  std::size_t pos = 0;
+  int missing = 0;
+  while (pos < sparse.size()) {
+    const char32_t c = next_code_point(sparse, pos);
+    missing += small_font->FindGlyph(static_cast<ImWchar>(c)) == small_font->FallbackGlyph;
+  }
+  EXPECT_LT(missing, 8) << "only characters the faces lack";
+  for (char32_t c = 0x0410; c < 0x0420; ++c) {
+    EXPECT_NE(large_font->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr) << static_cast<unsigned>(c);
+  }
+  expect_each_glyph_once();
+  // Settled: the same frame again bakes nothing and empties nothing.
+  const std::uint64_t generation = ui.fonts().glyph_generation();
+  ui.frame(body);
+  ui.frame(body);
+  EXPECT_EQ(ui.fonts().glyph_generation(), generation);
+}
+
 // The glyph generation changes with every build and every update that
 // bakes, and stays while nothing changes.
 TEST(FontBook, GlyphGenerationCountsEveryChangeOfTheAtlas) {
