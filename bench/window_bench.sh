@@ -15,7 +15,8 @@
 #      inbox      30 sessions
 #      large      a full hub: 200 sessions, 500 trusted devices, 10,000 files
 # 2. A hub whose data changes on every poll, over $KW_BENCH_CHANGING_SECONDS
-#    (180): CPU, RSS and the entries of the fonts' glyph tables sampled every
+#    (180): CPU, RSS and the entries of the fonts' glyph tables (which the
+#    window writes to the file KW_GLYPH_TABLES_FILE names) sampled every
 #    10 s. Goals: at most 5 % of a core; CPU and RSS flat after the first
 #    minute (CPU of the last minute at most 1.25x the second's + 0.1 %, RSS
 #    grows by at most 2 MB); the tables hold the built glyphs and the baked
