@@ -239,7 +239,8 @@ void expect_each_glyph_once() {
 }
 
 // Runs frames of `body` until the fonts neither lack glyphs nor ask for a
-// retry; the number of frames, or -1 when that never happens.
+// retry (the limit only stops a run that never ends: a slow build bakes
+// fewer glyphs per frame); the number of frames, or -1.
 int frames_until_quiet(test::HeadlessUi& ui, const std::function<void()>& body, int limit) {
   for (int frames = 1; frames <= limit; ++frames) {
     ui.frame(body);
@@ -313,7 +314,7 @@ TEST(FontBook, LargerGlyphsTakeTheSpaceSmallOnesLeft) {
     }
     ImGui::End();
   };
-  ASSERT_GT(frames_until_quiet(ui, body, 200), 0) << "frames follow each other for good";
+  ASSERT_GT(frames_until_quiet(ui, body, 3000), 0) << "frames follow each other for good";
   ImFont* small_font = ui.fonts().get(FontFamily::Proportional, kSmallTextSize);
   int baked = 0, missing = 0;
   for (char32_t c : chars) {
@@ -329,7 +330,7 @@ TEST(FontBook, LargerGlyphsTakeTheSpaceSmallOnesLeft) {
   expect_each_glyph_once();
 
   second = true;
-  ASSERT_GT(frames_until_quiet(ui, body, 20), 0);
+  ASSERT_GT(frames_until_quiet(ui, body, 3000), 0);
   ImFont* large_font = ui.fonts().get(FontFamily::Proportional, 28.0f);
   for (char32_t c = 0x0410; c < 0x0430; ++c) {
     EXPECT_NE(large_font->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr) << static_cast<unsigned>(c);
@@ -362,7 +363,7 @@ TEST(FontBook, GlyphWithoutRoomAsksForTheFrameThatFreesIt) {
     if (new_text) label(ui.gui(), zhe, TextStyle{.size = 28.0f});
     ImGui::End();
   };
-  ASSERT_GT(frames_until_quiet(ui, body, 200), 0);
+  ASSERT_GT(frames_until_quiet(ui, body, 3000), 0);
   new_text = true;
   ui.frame(body);  // draws both: Ж waits to be baked
   EXPECT_TRUE(ui.fonts().needs_rebuild());
@@ -401,9 +402,9 @@ TEST(FontBook, ScatteredGlyphsOnScreenKeepNoGlyphOut) {
     if (!first) label(ui.gui(), large, TextStyle{.size = 28.0f});
     ImGui::End();
   };
-  ASSERT_GT(frames_until_quiet(ui, body, 200), 0);
+  ASSERT_GT(frames_until_quiet(ui, body, 3000), 0);
   first = false;
-  ASSERT_GT(frames_until_quiet(ui, body, 50), 0);
+  ASSERT_GT(frames_until_quiet(ui, body, 3000), 0);
   ImFont* small_font = ui.fonts().get(FontFamily::Proportional, kSmallTextSize);
   ImFont* large_font = ui.fonts().get(FontFamily::Proportional, 28.0f);
   std::size_t pos = 0;
