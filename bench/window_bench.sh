@@ -15,8 +15,13 @@
 #      inbox      30 sessions
 #      large      a full hub: 200 sessions, 500 trusted devices, 10,000 files
 # 2. A hub whose data changes on every poll, over $KW_BENCH_CHANGING_SECONDS
-#    (180): CPU, RSS sampled every 10 s. Goals: at most 5 % of a core, RSS
-#    flat after the first minute (it grows by at most 2 MB from then on).
+#    (180): CPU, RSS and the entries of the fonts' glyph tables (which the
+#    window writes to the file KW_GLYPH_TABLES_FILE names) sampled every
+#    10 s. Goals: at most 5 % of a core; CPU and RSS flat after the first
+#    minute (CPU of the last minute at most 1.25x the second's + 0.1 %, RSS
+#    grows by at most 2 MB); the tables hold the built glyphs and the baked
+#    ones, nothing that grows with each update (entries less baked glyphs
+#    the same in every sample).
 # 3. Time from start to the first frame shown, median of $KW_BENCH_STARTS (5).
 # 4. The CPU time of one frame with a large snapshot (frame_bench, no display).
 #
@@ -94,7 +99,7 @@ start() {
   mkdir -p "$work/home"
   (
     date +%s%N > "$work/$1.t0"
-    exec env LD_PRELOAD="$probe" KW_FIRST_SWAP_FILE="$work/$1.swap" \
+    exec env LD_PRELOAD="$probe" KW_FIRST_SWAP_FILE="$work/$1.swap" KW_GLYPH_TABLES_FILE="$work/$1.glyphs" \
       KESTORWILLOW_URL="$hub_url" KESTORWILLOW_LS_PORT="$ls_port" HOME="$work/home" \
       XDG_CONFIG_HOME="$work/home/config" "$2"
   ) &
@@ -171,13 +176,21 @@ if wanted changing; then
   echo
   echo "A hub whose data changes on every poll, ${changing_seconds} s (RSS every 10 s):"
   hub changing
+  rm -f "$work/window.glyphs"
   start window "$app"
   sleep 5
   thread_ns "$pid" > "$work/changing.ns0"
+  cp "$work/changing.ns0" "$work/changing.prev"
   rss=()
+  cpus=()
+  glyphs=()
   for _ in $(seq $((changing_seconds / 10))); do
     sleep 10
     rss+=("$(status_kb "$pid" VmRSS)")
+    thread_ns "$pid" > "$work/changing.now"
+    cpus+=("$(cpu_ns "$work/changing.prev" "$work/changing.now")")
+    mv "$work/changing.now" "$work/changing.prev"
+    glyphs+=("$(cat "$work/window.glyphs" 2>/dev/null | tr ' ' '/' || true)")
   done
   thread_ns "$pid" > "$work/changing.ns1"
   peak=$(status_kb "$pid" VmHWM)
@@ -185,16 +198,30 @@ if wanted changing; then
   read -r cpu gui < <(awk -v d="$(cpu_ns "$work/changing.ns0" "$work/changing.ns1")" \
     -v g="$(cpu_ns "$work/changing.ns0" "$work/changing.ns1" "$pid")" -v s="$((changing_seconds / 10 * 10))" \
     'BEGIN { printf "%.2f %.2f\n", 100 * d / 1e9 / s, 100 * g / 1e9 / s }')
-  printf '%s\n' "${rss[@]}" | awk -v cpu="$cpu" -v gui="$gui" -v peak="$peak" '
-    { r[NR] = $1 }
+  paste <(printf '%s\n' "${rss[@]}") <(printf '%s\n' "${cpus[@]}") <(printf '%s\n' "${glyphs[@]}") |
+    awk -v cpu="$cpu" -v gui="$gui" -v peak="$peak" '
+    { r[NR] = $1; c[NR] = $2 / 1e9 / 10 * 100; split($3, g, "/"); t[NR] = g[1] + 0; b[NR] = g[2] + 0 }
     END {
       line = "RSS MB:"; for (i = 1; i <= NR; i++) line = line sprintf(" %d", r[i] / 1024); print line
+      line = "CPU % per 10 s:"; for (i = 1; i <= NR; i++) line = line sprintf(" %.2f", c[i]); print line
+      line = "glyph table entries (baked glyphs):"
+      for (i = 1; i <= NR; i++) line = line sprintf(" %d (%d)", t[i], b[i]); print line
       at = NR >= 6 ? 6 : NR  # the sample at 65 s (5 s start-up, then every 10 s)
       max = r[at]; for (i = at; i <= NR; i++) if (r[i] > max) max = r[i]
       growth = (max - r[at]) / 1024
       printf "CPU %.2f%% of a core (<= 5 %%: %s), of it the GUI thread %.2f%%\n", cpu, (cpu <= 5 ? "ok" : "MISSED"), gui
+      # the second minute (samples 7 to 12) against the last (the last 6)
+      n2 = 0; s2 = 0; for (i = 7; i <= 12 && i <= NR; i++) { s2 += c[i]; n2++ }
+      n3 = 0; s3 = 0; for (i = NR - 5; i <= NR; i++) if (i > 12) { s3 += c[i]; n3++ }
+      if (n2 > 0 && n3 > 0) {
+        m2 = s2 / n2; m3 = s3 / n3
+        printf "CPU second minute %.2f%%, last minute %.2f%% (flat: %s)\n", m2, m3, (m3 <= 1.25 * m2 + 0.1 ? "ok" : "MISSED")
+      }
       printf "RSS after the first minute %d MB, then +%.1f MB at most (<= 2 MB: %s); peak %d MB\n",
-        r[at] / 1024, growth, (growth <= 2 ? "ok" : "MISSED"), peak / 1024 }'
+        r[at] / 1024, growth, (growth <= 2 ? "ok" : "MISSED"), peak / 1024
+      lo = t[1] - b[1]; hi = lo; for (i = 1; i <= NR; i++) { e = t[i] - b[i]; if (e < lo) lo = e; if (e > hi) hi = e }
+      printf "glyph table entries besides the baked glyphs: %d to %d (the same throughout: %s)\n",
+        lo, hi, (t[NR] == 0 ? "not reported" : (lo == hi ? "ok" : "MISSED")) }'
 fi
 
 if wanted start; then

@@ -35,8 +35,9 @@ struct Hasher {
 
 }  // namespace
 
-std::uint64_t draw_data_hash(const ImDrawData& data) {
+std::uint64_t draw_data_hash(const ImDrawData& data, std::uint64_t glyph_generation) {
   Hasher h;
+  h.word(glyph_generation);
   h.f(data.DisplayPos.x);
   h.f(data.DisplayPos.y);
   h.f(data.DisplaySize.x);

@@ -7,6 +7,8 @@
 #include <imgui.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <malloc.h>
 #include <memory>
 
@@ -67,6 +69,8 @@ struct FrameState {
   LayoutWatch layout;
   std::optional<std::uint64_t> shown;  // the digest of the picture on screen
   bool trim_after_first_frame = false;
+  const char* glyph_tables_file = std::getenv("KW_GLYPH_TABLES_FILE");  // the benchmark's
+  std::size_t glyph_tables_reported = 0;
 };
 
 // Start-up (font building, shader compiling) leaves freed memory behind;
@@ -77,10 +81,25 @@ void trim_start_up_memory(FrameState& state) {
   state.trim_after_first_frame = false;
 }
 
+// The benchmark's view of the fonts' glyph tables: their entries and the
+// baked glyphs among them, written to the file KW_GLYPH_TABLES_FILE names
+// (if set) whenever the entries change.
+void report_glyph_tables(const FontBook& fonts, FrameState& state) {
+  if (state.glyph_tables_file == nullptr) return;
+  const std::size_t entries = fonts.glyph_table_entries();
+  if (entries == state.glyph_tables_reported) return;
+  state.glyph_tables_reported = entries;
+  std::ofstream(state.glyph_tables_file, std::ios::trunc) << entries << ' ' << fonts.baked_glyphs() << '\n';
+}
+
 // Brings the font texture up to date with the book before the renderer's
 // frame, which would otherwise make the texture from an atlas not yet built.
-void upload_font_atlas(WindowParts& parts) {
+// Glyphs that found no room are tried again after this frame: the next one
+// is asked for, as what this frame no longer draws leaves room.
+void upload_font_atlas(WindowParts& parts, FrameState& state) {
   parts.font_texture.update(parts.fonts, *parts.io.Fonts);
+  if (parts.fonts.wants_retry()) parts.gui.request_repaint_within(std::chrono::milliseconds(0));
+  report_glyph_tables(parts.fonts, state);
   ImGui_ImplOpenGL3_NewFrame();
 }
 
@@ -92,9 +111,9 @@ void put_clipboard_output(WindowParts& parts) {
 
 // Shows the rendered frame, unless it draws what is on screen already and
 // the scheduler does not ask for it.
-void show_if_changed(SDL_Window* window, FrameState& state) {
+void show_if_changed(SDL_Window* window, const FontBook& fonts, FrameState& state) {
   ImDrawData* data = ImGui::GetDrawData();
-  std::uint64_t digest = draw_data_hash(*data);
+  std::uint64_t digest = draw_data_hash(*data, fonts.glyph_generation());
   if (!state.scheduler.must_show() && state.shown && *state.shown == digest) return;
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(window, &w, &h);
@@ -115,7 +134,7 @@ void draw_frame(SDL_Window* window, WindowParts& parts, FrameState& state, Windo
   parts.gui.next_frame_by.reset();
   parts.gui.clipboard_output.reset();
 
-  upload_font_atlas(parts);
+  upload_font_atlas(parts, state);
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
   app.update(parts.gui);
@@ -126,7 +145,7 @@ void draw_frame(SDL_Window* window, WindowParts& parts, FrameState& state, Windo
   const bool incomplete = parts.fonts.needs_rebuild();
   state.scheduler.end_frame(
       {parts.gui.next_frame_by, incomplete, state.layout.moved(*ImGui::GetCurrentContext())});
-  if (!incomplete) show_if_changed(window, state);
+  if (!incomplete) show_if_changed(window, parts.fonts, state);
 }
 
 }  // namespace

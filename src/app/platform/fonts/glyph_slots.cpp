@@ -12,7 +12,9 @@ constexpr int kStep = 4;
 }  // namespace
 
 GlyphSlots::GlyphSlots(int x, int y, int width, int height)
-    : x_(x), y_(y), width_(std::max(width, 0)), height_(std::max(height, 0)) {}
+    : x_(x), y_(y), width_(std::max(width, 0)), height_(std::max(height, 0)) {
+  if (width_ > 0 && height_ > 0) bands_[0].height = height_;
+}
 
 int GlyphSlots::cell_side(int glyph_width, int glyph_height) {
   int side = std::max(glyph_width, glyph_height) + 1;
@@ -22,68 +24,121 @@ int GlyphSlots::cell_side(int glyph_width, int glyph_height) {
 bool GlyphSlots::touch(Key key, std::uint64_t frame) {
   auto it = cells_.find(key);
   if (it == cells_.end()) return false;
-  std::uint64_t& drawn = shelves_[it->second.shelf].drawn[it->second.cell];
+  Band& band = bands_.at(it->second.y);
+  std::uint64_t& drawn = band.drawn[it->second.cell];
   drawn = std::max(drawn, frame);
+  band.latest = std::max(band.latest, frame);
   return true;
 }
 
 GlyphSlots::Place GlyphSlots::place(const Where& w) const {
-  const Shelf& shelf = shelves_[w.shelf];
-  return Place{x_ + w.cell * shelf.side, y_ + shelf.y, shelf.side};
+  return Place{x_ + w.cell * bands_.at(w.y).side, y_ + w.y, bands_.at(w.y).side};
 }
 
 std::optional<GlyphSlots::Where> GlyphSlots::free_cell(int side) const {
-  for (int s = 0; s < static_cast<int>(shelves_.size()); ++s) {
-    const Shelf& shelf = shelves_[s];
-    if (shelf.side != side) continue;
-    auto it = std::find(shelf.keys.begin(), shelf.keys.end(), kFree);
-    if (it != shelf.keys.end()) return Where{s, static_cast<int>(it - shelf.keys.begin())};
+  for (const auto& [y, band] : bands_) {
+    if (band.side != side || band.used == static_cast<int>(band.keys.size())) continue;
+    auto it = std::find(band.keys.begin(), band.keys.end(), kFree);
+    return Where{y, static_cast<int>(it - band.keys.begin())};
   }
   return std::nullopt;
+}
+
+std::optional<int> GlyphSlots::empty_band(int side) const {
+  std::optional<int> best;
+  int best_height = 0;
+  for (const auto& [y, band] : bands_) {
+    if (band.side != 0 || band.height < side) continue;
+    if (!best || band.height < best_height) {
+      best = y;
+      best_height = band.height;
+    }
+  }
+  return best;
 }
 
 std::optional<GlyphSlots::Where> GlyphSlots::oldest_cell(int side, std::uint64_t frame) const {
   std::optional<Where> best;
   std::uint64_t best_drawn = 0;
-  for (int s = 0; s < static_cast<int>(shelves_.size()); ++s) {
-    const Shelf& shelf = shelves_[s];
-    if (shelf.side != side) continue;
-    for (int c = 0; c < static_cast<int>(shelf.keys.size()); ++c) {
-      if (shelf.drawn[c] >= frame) continue;  // on screen
-      if (!best || shelf.drawn[c] < best_drawn) {
-        best = Where{s, c};
-        best_drawn = shelf.drawn[c];
+  for (const auto& [y, band] : bands_) {
+    if (band.side != side) continue;
+    for (int c = 0; c < static_cast<int>(band.keys.size()); ++c) {
+      if (band.drawn[c] >= frame) continue;  // on screen
+      if (!best || band.drawn[c] < best_drawn) {
+        best = Where{y, c};
+        best_drawn = band.drawn[c];
       }
     }
   }
   return best;
 }
 
-std::optional<int> GlyphSlots::reclaimable_shelf(int side, std::uint64_t frame) const {
+// The run of neighbouring bands, none of them on screen, at least `side`
+// tall, that was drawn least recently (the shorter of equals).
+std::optional<int> GlyphSlots::reclaimable_run(int side, std::uint64_t frame) const {
   std::optional<int> best;
-  std::uint64_t best_drawn = 0;
-  for (int s = 0; s < static_cast<int>(shelves_.size()); ++s) {
-    const Shelf& shelf = shelves_[s];
-    if (shelf.height < side) continue;
+  std::uint64_t best_latest = 0;
+  int best_height = 0;
+  for (auto start = bands_.begin(); start != bands_.end(); ++start) {
+    int height = 0;
     std::uint64_t latest = 0;
-    for (std::uint64_t d : shelf.drawn) latest = std::max(latest, d);
-    if (latest >= frame) continue;  // something of it is on screen
-    if (!best || latest < best_drawn) {
-      best = s;
-      best_drawn = latest;
+    for (auto it = start; it != bands_.end() && height < side; ++it) {
+      if (it->second.side != 0 && it->second.latest >= frame) break;
+      height += it->second.height;
+      if (it->second.side != 0) latest = std::max(latest, it->second.latest);
+    }
+    if (height < side) continue;
+    if (!best || latest < best_latest || (latest == best_latest && height < best_height)) {
+      best = start->first;
+      best_latest = latest;
+      best_height = height;
     }
   }
   return best;
 }
 
 void GlyphSlots::clear_cell(const Where& w, std::vector<Key>& evicted) {
-  Shelf& shelf = shelves_[w.shelf];
-  Key& key = shelf.keys[w.cell];
+  Band& band = bands_.at(w.y);
+  Key& key = band.keys[w.cell];
   if (key == kFree) return;
   evicted.push_back(key);
   cells_.erase(key);
   key = kFree;
-  shelf.drawn[w.cell] = 0;
+  band.drawn[w.cell] = 0;
+  --band.used;
+}
+
+// Makes `band` (whose cells are all free) an empty band, joined with the
+// empty bands above and below it.
+void GlyphSlots::empty_out(Bands::iterator band) {
+  band->second = Band{band->second.height};
+  auto next = std::next(band);
+  if (next != bands_.end() && next->second.side == 0) {
+    band->second.height += next->second.height;
+    bands_.erase(next);
+  }
+  if (band != bands_.begin()) {
+    auto prev = std::prev(band);
+    if (prev->second.side == 0) {
+      prev->second.height += band->second.height;
+      bands_.erase(band);
+    }
+  }
+}
+
+// Cuts a shelf of `side` from the top of the empty band at `y`; the rest
+// stays an empty band.
+int GlyphSlots::cut(int y, int side) {
+  Band& band = bands_.at(y);
+  const int rest = band.height - side;
+  band.height = side;
+  band.side = side;
+  band.keys.assign(static_cast<std::size_t>(width_ / side), kFree);
+  band.drawn.assign(band.keys.size(), 0);
+  band.used = 0;
+  band.latest = 0;
+  if (rest > 0) bands_[y + side].height = rest;
+  return y;
 }
 
 std::optional<GlyphSlots::Place> GlyphSlots::allocate(Key key, int glyph_width, int glyph_height,
@@ -92,35 +147,38 @@ std::optional<GlyphSlots::Place> GlyphSlots::allocate(Key key, int glyph_width, 
   const int side = cell_side(glyph_width, glyph_height);
   if (side > width_ || side > height_) return std::nullopt;
   std::optional<Where> where = free_cell(side);
-  if (!where && used_height_ + side <= height_) {
-    Shelf shelf;
-    shelf.y = used_height_;
-    shelf.height = side;
-    shelf.side = side;
-    shelf.keys.assign(static_cast<std::size_t>(width_ / side), kFree);
-    shelf.drawn.assign(shelf.keys.size(), 0);
-    used_height_ += side;
-    shelves_.push_back(std::move(shelf));
-    where = Where{static_cast<int>(shelves_.size()) - 1, 0};
+  if (!where) {
+    if (std::optional<int> y = empty_band(side)) where = Where{cut(*y, side), 0};
   }
   if (!where) {
     where = oldest_cell(side, frame);
     if (where) clear_cell(*where, evicted);
   }
   if (!where) {
-    // No cell of this side can go: cut a whole shelf of others anew.
-    std::optional<int> s = reclaimable_shelf(side, frame);
-    if (!s) return std::nullopt;
-    Shelf& shelf = shelves_[*s];
-    for (int c = 0; c < static_cast<int>(shelf.keys.size()); ++c) clear_cell(Where{*s, c}, evicted);
-    shelf.side = side;
-    shelf.keys.assign(static_cast<std::size_t>(width_ / side), kFree);
-    shelf.drawn.assign(shelf.keys.size(), 0);
-    where = Where{*s, 0};
+    // No cell of this side can go: bands that nothing on screen holds are
+    // emptied, joined and cut anew.
+    std::optional<int> start = reclaimable_run(side, frame);
+    if (!start) return std::nullopt;
+    auto first = bands_.find(*start);
+    int height = 0;
+    for (auto it = first; it != bands_.end() && height < side; ++it) {
+      for (int c = 0; c < static_cast<int>(it->second.keys.size()); ++c) clear_cell(Where{it->first, c}, evicted);
+      height += it->second.height;
+    }
+    auto last = bands_.find(*start + height);
+    bands_.erase(std::next(first), last);
+    first->second = Band{height};
+    if (last != bands_.end() && last->second.side == 0) {
+      first->second.height += last->second.height;
+      bands_.erase(last);
+    }
+    where = Where{cut(*start, side), 0};
   }
-  Shelf& shelf = shelves_[where->shelf];
-  shelf.keys[where->cell] = key;
-  shelf.drawn[where->cell] = frame;
+  Band& band = bands_.at(where->y);
+  band.keys[where->cell] = key;
+  band.drawn[where->cell] = frame;
+  band.latest = std::max(band.latest, frame);
+  ++band.used;
   cells_[key] = *where;
   return place(*where);
 }
@@ -128,10 +186,22 @@ std::optional<GlyphSlots::Place> GlyphSlots::allocate(Key key, int glyph_width, 
 void GlyphSlots::release(Key key) {
   auto it = cells_.find(key);
   if (it == cells_.end()) return;
-  Shelf& shelf = shelves_[it->second.shelf];
-  shelf.keys[it->second.cell] = kFree;
-  shelf.drawn[it->second.cell] = 0;
+  auto band = bands_.find(it->second.y);
+  band->second.keys[it->second.cell] = kFree;
+  band->second.drawn[it->second.cell] = 0;
   cells_.erase(it);
+  if (--band->second.used == 0) empty_out(band);
+}
+
+bool GlyphSlots::worth_starting_over(int side, std::uint64_t frame) const {
+  long long area = static_cast<long long>(side) * side;
+  for (const auto& [y, band] : bands_) {
+    if (band.side == 0 || band.latest < frame) continue;
+    for (std::uint64_t d : band.drawn) {
+      if (d >= frame) area += static_cast<long long>(band.side) * band.side;
+    }
+  }
+  return area * 2 <= static_cast<long long>(width_) * height_;
 }
 
 }  // namespace kw

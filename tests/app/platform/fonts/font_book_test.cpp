@@ -4,9 +4,13 @@
 #include <imgui_freetype.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <set>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "app/desktop_app.h"
 #include "app/platform/embedded_assets.h"
@@ -192,6 +196,330 @@ TEST(FontBook, EmojiDrawInColourThroughALentCodePoint) {
   append_utf8(own, lent);
   DrawableText typed = ui.fonts().text(FontFamily::Proportional, kBodyTextSize, own);
   EXPECT_EQ(typed.text(), "\xef\xbf\xbd");
+}
+
+
+// Characters of the built-in faces outside the base set: Latin Extended-A
+// and -B, IPA, Greek, Cyrillic, Latin Extended Additional, Greek Extended,
+// Cyrillic Extended-B, Latin Extended-D, and emoji.
+std::vector<char32_t> face_characters() {
+  std::vector<char32_t> out;
+  for (auto [first, last] : {std::pair<char32_t, char32_t>{0x0100, 0x02FF}, {0x0370, 0x03FF}, {0x0400, 0x04FF},
+                             {0x1E00, 0x1FFF}, {0xA640, 0xA69F}, {0xA720, 0xA7FF}, {0x1F300, 0x1F6FF},
+                             {0x1F900, 0x1F9FF}}) {
+    for (char32_t c = first; c <= last; ++c) out.push_back(c);
+  }
+  return out;
+}
+
+// An atlas of at most 640 pixels a side: its glyph cache holds far fewer
+// glyphs than face_characters().
+void small_atlas(test::HeadlessUi& ui) {
+  ui.fonts().set_texture_limit(640);
+  ui.settle([] {});
+  ASSERT_LE(ImGui::GetIO().Fonts->TexHeight, 640);
+}
+
+// Whether each font's glyph tables hold every glyph once (each found where
+// it is) and one tab entry.
+void expect_each_glyph_once() {
+  for (ImFont* font : ImGui::GetIO().Fonts->Fonts) {
+    int tabs = 0;
+    for (const ImFontGlyph& g : font->Glyphs) {
+      if (g.Codepoint == '\t') {
+        ++tabs;
+      } else if (g.Codepoint == kReplacement) {
+        EXPECT_EQ(font->FallbackGlyph, &g);  // past the end of the tables
+      } else {
+        EXPECT_EQ(font->FindGlyphNoFallback(static_cast<ImWchar>(g.Codepoint)), &g) << "stale or twice: " << g.Codepoint;
+      }
+    }
+    EXPECT_EQ(tabs, 1) << font->FontSize;
+  }
+}
+
+// Runs frames of `body` until the fonts neither lack glyphs nor ask for a
+// retry (the limit only stops a run that never ends: a slow build bakes
+// fewer glyphs per frame); the number of frames, or -1.
+int frames_until_quiet(test::HeadlessUi& ui, const std::function<void()>& body, int limit) {
+  for (int frames = 1; frames <= limit; ++frames) {
+    ui.frame(body);
+    if (!ui.fonts().needs_rebuild() && !ui.fonts().wants_retry()) return frames;
+  }
+  return -1;
+}
+
+// Thousands of updates that bake (three new characters per frame, the cache
+// small enough that they take back older ones): the glyph tables hold the
+// built glyphs, one tab entry and exactly the glyphs baked now, every one
+// of them once.
+TEST(FontBook, GlyphTablesHoldWhatIsBakedOverThousandsOfUpdates) {
+  test::HeadlessUi ui;
+  small_atlas(ui);
+  const std::size_t built = ui.fonts().glyph_table_entries();
+  ASSERT_EQ(ui.fonts().baked_glyphs(), 0u);
+  const std::vector<char32_t> chars = face_characters();
+  std::string text, heading;
+  const auto body = [&] {
+    ImGui::Begin("t");
+    label(ui.gui(), text);
+    label(ui.gui(), heading, TextStyle{.size = kHeadingTextSize});
+    ImGui::End();
+  };
+  int baking_updates = 0;
+  std::size_t uploads = 0;
+  for (int frame = 0; frame < 6000; ++frame) {
+    text.clear();
+    for (int i = 0; i < 3; ++i) append_utf8(text, chars[(frame * 3 + i) % chars.size()]);
+    heading.clear();
+    append_utf8(heading, chars[(frame * 7) % chars.size()]);
+    ui.frame(body);
+    baking_updates += !ui.last_change().uploads.empty();
+    uploads += ui.last_change().uploads.size();
+    if (frame % 1000 != 999) continue;
+    expect_each_glyph_once();
+    EXPECT_GT(ui.fonts().baked_glyphs(), 100u);
+    EXPECT_EQ(ui.fonts().glyph_table_entries(), built + ui.fonts().baked_glyphs()) << "after " << frame + 1 << " frames";
+    EXPECT_LT(ui.fonts().get(FontFamily::Proportional, kBodyTextSize)->IndexLookup.Size, 0xF900);
+  }
+  EXPECT_GT(baking_updates, 5000);
+  EXPECT_GT(uploads, 2 * chars.size()) << "glyphs were taken back and baked again";
+}
+
+// The cache filled with glyphs of the small size, more than it holds: once
+// they are no longer drawn, glyphs of larger sizes and emoji take their
+// space, and a glyph that finds no room holds back no other of its font.
+TEST(FontBook, LargerGlyphsTakeTheSpaceSmallOnesLeft) {
+  test::HeadlessUi ui;
+  small_atlas(ui);
+  const std::vector<char32_t> chars = face_characters();
+  std::string small, large, emoji;
+  // Emoji first: they take cells before the letters, some of which find none.
+  for (char32_t c : chars) {
+    if (c > 0xFFFF) append_utf8(small, c);
+  }
+  for (char32_t c : chars) {
+    if (c <= 0xFFFF) append_utf8(small, c);
+  }
+  for (char32_t c = 0x0410; c < 0x0430; ++c) append_utf8(large, c);  // А to Я
+  for (char32_t c = 0x1F600; c < 0x1F610; ++c) append_utf8(emoji, c);
+  bool second = false;
+  const auto body = [&] {
+    ImGui::Begin("t");
+    if (!second) {
+      label(ui.gui(), small, TextStyle{.size = kSmallTextSize});
+    } else {
+      label(ui.gui(), large, TextStyle{.size = 28.0f});
+      label(ui.gui(), emoji, TextStyle{.size = kHeadingTextSize});
+    }
+    ImGui::End();
+  };
+  ASSERT_GT(frames_until_quiet(ui, body, 3000), 0) << "frames follow each other for good";
+  ImFont* small_font = ui.fonts().get(FontFamily::Proportional, kSmallTextSize);
+  int baked = 0, missing = 0;
+  for (char32_t c : chars) {
+    if (c > 0xFFFF) continue;
+    if (small_font->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr) {
+      ++baked;
+    } else {
+      ++missing;
+    }
+  }
+  EXPECT_GT(baked, 100);
+  EXPECT_GT(missing, 100) << "the small text alone is more than the cache holds";
+  expect_each_glyph_once();
+
+  second = true;
+  ASSERT_GT(frames_until_quiet(ui, body, 3000), 0);
+  ImFont* large_font = ui.fonts().get(FontFamily::Proportional, 28.0f);
+  for (char32_t c = 0x0410; c < 0x0430; ++c) {
+    EXPECT_NE(large_font->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr) << static_cast<unsigned>(c);
+  }
+  ImFont* heading_font = ui.fonts().get(FontFamily::Proportional, kHeadingTextSize);
+  DrawableText drawn = ui.fonts().text(FontFamily::Proportional, kHeadingTextSize, emoji);
+  ASSERT_TRUE(drawn.mapped);
+  std::size_t pos = 0;
+  while (pos < drawn.mapped->size()) {
+    const ImFontGlyph* glyph = heading_font->FindGlyphNoFallback(static_cast<ImWchar>(next_code_point(*drawn.mapped, pos)));
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_TRUE(glyph->Colored);
+  }
+  expect_each_glyph_once();
+}
+
+// A glyph that finds no room because all of the cache is on screen asks for
+// the next frame, and is baked at the update after it once that frame no
+// longer draws what held the room; then nothing more is asked for.
+TEST(FontBook, GlyphWithoutRoomAsksForTheFrameThatFreesIt) {
+  test::HeadlessUi ui;
+  small_atlas(ui);
+  std::string full;
+  for (char32_t c : face_characters()) append_utf8(full, c);
+  const std::string zhe = "\xd0\x96";  // Ж
+  bool old_text = true, new_text = false;
+  const auto body = [&] {
+    ImGui::Begin("t");
+    if (old_text) label(ui.gui(), full, TextStyle{.size = kSmallTextSize});
+    if (new_text) label(ui.gui(), zhe, TextStyle{.size = 28.0f});
+    ImGui::End();
+  };
+  ASSERT_GT(frames_until_quiet(ui, body, 3000), 0);
+  new_text = true;
+  ui.frame(body);  // draws both: Ж waits to be baked
+  EXPECT_TRUE(ui.fonts().needs_rebuild());
+  old_text = false;
+  ui.frame(body);  // every cell was on screen: no room yet
+  ImFont* large = ui.fonts().get(FontFamily::Proportional, 28.0f);
+  EXPECT_EQ(large->FindGlyphNoFallback(0x0416), nullptr);
+  EXPECT_FALSE(ui.fonts().needs_rebuild()) << "the frame is shown as it is";
+  EXPECT_TRUE(ui.fonts().wants_retry());
+  ui.frame(body);
+  EXPECT_NE(large->FindGlyphNoFallback(0x0416), nullptr);
+  EXPECT_FALSE(ui.fonts().wants_retry());
+  ui.frame(body);
+  EXPECT_FALSE(ui.fonts().wants_retry());
+  EXPECT_FALSE(ui.fonts().needs_rebuild());
+}
+
+// Glyphs left on screen in every part of a full cache (a few of each shelf)
+// leave no run of space for a larger glyph, though they take little of it:
+// the cache starts over, and the next frames bake both them and the new
+// glyphs.
+TEST(FontBook, ScatteredGlyphsOnScreenKeepNoGlyphOut) {
+  test::HeadlessUi ui;
+  small_atlas(ui);
+  std::string full, sparse, large;
+  int n = 0;
+  for (char32_t c : face_characters()) {
+    append_utf8(full, c);
+    if (c <= 0xFFFF && n++ % 16 == 0) append_utf8(sparse, c);
+  }
+  for (char32_t c = 0x0410; c < 0x0420; ++c) append_utf8(large, c);  // А to П
+  bool first = true;
+  const auto body = [&] {
+    ImGui::Begin("t");
+    label(ui.gui(), first ? full : sparse, TextStyle{.size = kSmallTextSize});
+    if (!first) label(ui.gui(), large, TextStyle{.size = 28.0f});
+    ImGui::End();
+  };
+  ASSERT_GT(frames_until_quiet(ui, body, 3000), 0);
+  first = false;
+  ASSERT_GT(frames_until_quiet(ui, body, 3000), 0);
+  ImFont* small_font = ui.fonts().get(FontFamily::Proportional, kSmallTextSize);
+  ImFont* large_font = ui.fonts().get(FontFamily::Proportional, 28.0f);
+  std::size_t pos = 0;
+  int missing = 0;
+  while (pos < sparse.size()) {
+    const char32_t c = next_code_point(sparse, pos);
+    missing += small_font->FindGlyph(static_cast<ImWchar>(c)) == small_font->FallbackGlyph;
+  }
+  EXPECT_LT(missing, 8) << "only characters the faces lack";
+  for (char32_t c = 0x0410; c < 0x0420; ++c) {
+    EXPECT_NE(large_font->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr) << static_cast<unsigned>(c);
+  }
+  expect_each_glyph_once();
+  // Settled: the same frame again bakes nothing and empties nothing.
+  const std::uint64_t generation = ui.fonts().glyph_generation();
+  ui.frame(body);
+  ui.frame(body);
+  EXPECT_EQ(ui.fonts().glyph_generation(), generation);
+}
+
+// The glyph generation changes with every build and every update that
+// bakes, and stays while nothing changes.
+TEST(FontBook, GlyphGenerationCountsEveryChangeOfTheAtlas) {
+  test::HeadlessUi ui;
+  EXPECT_EQ(ui.fonts().glyph_generation(), 1u);
+  std::string text;
+  const auto body = [&] {
+    ImGui::Begin("t");
+    label(ui.gui(), text);
+    ImGui::End();
+  };
+  ui.settle(body);
+  std::uint64_t last = ui.fonts().glyph_generation();
+  EXPECT_GT(last, 1u);
+  ui.frame(body);
+  EXPECT_EQ(ui.fonts().glyph_generation(), last) << "nothing baked";
+  text = "\xd0\x96";  // Ж
+  ui.frame(body);
+  ui.frame(body);
+  ASSERT_EQ(ui.last_change().uploads.size(), 1u);
+  EXPECT_GT(ui.fonts().glyph_generation(), last);
+  last = ui.fonts().glyph_generation();
+  ui.fonts().get(FontFamily::Proportional, 21.0f);
+  ui.frame(body);
+  ASSERT_TRUE(ui.last_change().rebuilt);
+  EXPECT_GT(ui.fonts().glyph_generation(), last);
+}
+
+bool in_atlas(const ImFont* font) {
+  const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  return std::find(atlas.Fonts.begin(), atlas.Fonts.end(), font) != atlas.Fonts.end();
+}
+
+// A build ImGui cannot do (the font bytes no longer read as a font) leaves
+// the book handing out no font of the atlas before: frames draw with ImGui's
+// own font, and the next build that works brings the window's fonts back.
+TEST(FontBook, FailedBuildLeavesNoFreedFont) {
+  std::vector<unsigned char> proportional(kw_font_proportional, kw_font_proportional + kw_font_proportional_size);
+  std::vector<unsigned char> monospace(kw_font_monospace, kw_font_monospace + kw_font_monospace_size);
+  ImGuiContext* context = ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.DisplaySize = ImVec2(400, 300);
+  io.DeltaTime = 1.0f / 60.0f;
+  {
+    FontBook fonts({proportional.data(), proportional.size()}, {monospace.data(), monospace.size()});
+    const auto frame = [&] {
+      if (fonts.update(*io.Fonts).rebuilt) {
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
+        io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(1)));
+      }
+      ImGui::NewFrame();
+      ImGui::Begin("t");
+      for (auto [family, size] : {std::pair{FontFamily::Proportional, kBodyTextSize},
+                                  std::pair{FontFamily::Monospace, kMonospaceTextSize},
+                                  std::pair{FontFamily::Proportional, kHeadingTextSize}}) {
+        DrawableText text = fonts.text(family, size, "Desk \xd0\x96");
+        EXPECT_TRUE(in_atlas(text.font));
+        ImGui::PushFont(text.font);
+        ImGui::TextUnformatted(text.text().data(), text.text().data() + text.text().size());
+        ImGui::PopFont();
+      }
+      ImGui::End();
+      ImGui::Render();
+    };
+    frame();
+    frame();
+    ImFont* before = fonts.get(FontFamily::Proportional, kBodyTextSize);
+    ASSERT_TRUE(in_atlas(before));
+    EXPECT_FLOAT_EQ(before->FontSize, kBodyTextSize);
+
+    std::fill(proportional.begin(), proportional.end(), 0);
+    fonts.get(FontFamily::Proportional, 21.0f);  // a new size: the atlas is built again
+    frame();
+    ASSERT_EQ(io.Fonts->Fonts.Size, 1) << "ImGui's own font alone";
+    for (auto [family, size] : {std::pair{FontFamily::Proportional, kBodyTextSize},
+                                std::pair{FontFamily::Monospace, kMonospaceTextSize},
+                                std::pair{FontFamily::Proportional, 21.0f}}) {
+      EXPECT_EQ(fonts.get(family, size), io.Fonts->Fonts[0]);
+    }
+    frame();
+    EXPECT_FALSE(fonts.needs_rebuild()) << "a failed build is not tried at every frame";
+
+    std::copy(kw_font_proportional, kw_font_proportional + kw_font_proportional_size, proportional.begin());
+    fonts.get(FontFamily::Proportional, 22.0f);
+    frame();
+    frame();
+    ImFont* after = fonts.get(FontFamily::Proportional, kBodyTextSize);
+    ASSERT_TRUE(in_atlas(after));
+    EXPECT_FLOAT_EQ(after->FontSize, kBodyTextSize);
+    EXPECT_NE(after->FindGlyphNoFallback(0x0416), nullptr) << "the cache works again";
+  }
+  ImGui::DestroyContext(context);
 }
 
 }  // namespace

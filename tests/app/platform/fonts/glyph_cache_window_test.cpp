@@ -5,7 +5,9 @@
 #include <string>
 #include <thread>
 
+#include "app/desktop_app.h"
 #include "app/palette.h"
+#include "app/platform/fonts/cjk_font.h"
 #include "common/utf8_encode.h"
 #include "support/window_on_hub.h"
 
@@ -59,6 +61,20 @@ int yellow_pixels(const Screenshot& s, const WindowGeometry& g, int min_y) {
   return n;
 }
 
+// Pixels that differ between two windows of the same size, from `top` down.
+int differing_pixels(const Screenshot& a, const WindowGeometry& ga, const Screenshot& b, const WindowGeometry& gb,
+                     int top) {
+  int n = 0;
+  for (int y = top; y < ga.height; ++y) {
+    for (int x = 0; x < ga.width; ++x) {
+      const std::uint8_t* p = a.at(ga.x + x, ga.y + y);
+      const std::uint8_t* q = b.at(gb.x + x, gb.y + y);
+      n += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
+    }
+  }
+  return n;
+}
+
 TEST_F(GlyphCacheWindow, NineThousandCjkCharactersLeaveTheCardsDrawn) {
   std::string text;
   for (char32_t c = 0x4E00; c < 0x4E00 + 9000; ++c) append_utf8(text, c);
@@ -101,18 +117,57 @@ TEST_F(GlyphCacheWindow, RowOfEmojiDiffersFromRowOfReplacementCharacters) {
   ASSERT_EQ(g1.height, g2.height);
   // Below the header (the logo has colours of its own).
   const int top = 90;
-  int differing = 0;
-  for (int y = top; y < g1.height; ++y) {
-    for (int x = 0; x < g1.width; ++x) {
-      const std::uint8_t* a = with_emoji.at(g1.x + x, g1.y + y);
-      const std::uint8_t* b = with_replacement.at(g2.x + x, g2.y + y);
-      differing += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
-    }
-  }
-  EXPECT_GT(differing, 300);
+  EXPECT_GT(differing_pixels(with_emoji, g1, with_replacement, g2, top), 300);
   // Drawn in their own colours, not in the text's.
   EXPECT_GT(yellow_pixels(with_emoji, g1, top), 200);
   EXPECT_EQ(yellow_pixels(with_replacement, g2, top), 0);
+}
+
+std::string cjk_run(char32_t first, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) append_utf8(text, first + static_cast<char32_t>(i));
+  return text;
+}
+
+std::string notification(const std::string& text) {
+  return R"([{"app":"Chat","title":"Flood","text":")" + text + R"("}])";
+}
+
+// A window that has drawn more characters than its glyph cache holds (one
+// notification of 9,000, then sets of 1,500 others, each replacing the
+// last), then a device named with emoji and characters it has not drawn
+// lately, draws that name as a window started on it does: pixel for pixel.
+TEST_F(GlyphCacheWindow, AfterMoreCharactersThanTheCacheHoldsNewOnesDrawAsInAFreshWindow) {
+  if (!first_regular_file(kCjkFontPaths)) GTEST_SKIP() << "no NotoSansCJK-Regular.ttc on this machine";
+  const std::string name = "Grin \xf0\x9f\x98\x80 heart \xe2\x9d\xa4 \xe4\xbd\xa0\xe5\xa5\xbd";
+  LoopbackHttpServer hub;
+  serve_hub(hub, "Desk", notification(cjk_run(0x4E00, 9000)));
+  WindowGeometry g = open(hub);
+  ASSERT_GT(g.width, 0);
+  settled(g);
+  for (char32_t first : {0x7200, 0x7800, 0x7E00, 0x8400}) {
+    serve_hub(hub, "Desk", notification(cjk_run(first, 1500)));
+    ASSERT_TRUE(hub.wait_for_requests(hub.request_count() + 14, 10s));
+    settled(g);
+  }
+  serve_hub(hub, name, "[]");
+  ASSERT_TRUE(hub.wait_for_requests(hub.request_count() + 14, 10s));
+  Screenshot after = settled(g);
+  // Later polls change nothing.
+  ASSERT_TRUE(hub.wait_for_requests(hub.request_count() + 7, 10s));
+  after = settled(g);
+  window_.reset();
+
+  LoopbackHttpServer fresh_hub;
+  serve_hub(fresh_hub, name, "[]");
+  WindowGeometry f = open(fresh_hub);
+  ASSERT_EQ(f.width, g.width);
+  ASSERT_EQ(f.height, g.height);
+  Screenshot fresh = settled(f);
+  ASSERT_TRUE(after.ok() && fresh.ok());
+  const int top = 90;  // below the header
+  EXPECT_EQ(differing_pixels(after, g, fresh, f, top), 0);
+  EXPECT_GT(yellow_pixels(fresh, f, top), 20) << "the grin is drawn";
 }
 
 }  // namespace
