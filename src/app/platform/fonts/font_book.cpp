@@ -341,6 +341,7 @@ AtlasChange FontBook::update(ImFontAtlas& atlas) {
   AtlasChange change;
   change.rebuilt = rebuild_if_needed(atlas);
   if (change.rebuilt || !slots_) {
+    if (change.rebuilt) ++glyph_generation_;
     ++frame_;
     return change;
   }
@@ -369,6 +370,7 @@ AtlasChange FontBook::update(ImFontAtlas& atlas) {
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(done));
   drop_forgotten(touched);  // evicted while baking
   for (int id : touched) rebuild_lookup(*built_[id].font);
+  if (!touched.empty() || !change.uploads.empty()) ++glyph_generation_;
   ++frame_;
   return change;
 }

@@ -97,6 +97,11 @@ class FontBook {
   // few milliseconds. Ends the frame that was drawn since the last update.
   AtlasChange update(ImFontAtlas& atlas);
 
+  // Changes whenever the glyphs a font draws may have changed (a rebuild, a
+  // glyph baked, removed or moved); starts at 1. Layouts measured with the
+  // fonts keep it to know when to measure again.
+  std::uint64_t glyph_generation() const { return glyph_generation_; }
+
   // The atlas region given to the glyph cache (empty before the first build).
   struct Region {
     int x = 0, y = 0, width = 0, height = 0;
@@ -159,6 +164,7 @@ class FontBook {
   std::vector<bool> absent_[2];                      // per family: no face has the character
   PrivateUseMap private_use_;
   std::uint64_t frame_ = 1;  // the frame being drawn
+  std::uint64_t glyph_generation_ = 1;
 };
 
 // Text sizes the window uses, baked from the first frame on.
