@@ -8,9 +8,7 @@
 #include "app/cards/clipboard_texts.h"
 #include "app/palette.h"
 #include "hub/hub_snapshot.h"
-#include "support/card_trace.h"
 #include "support/loopback_http_server.h"
-#include "support/window_frames.h"
 #include "support/window_on_hub.h"
 
 namespace kw {
@@ -18,7 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using json = nlohmann::json;
-using Kind = TraceItem::Kind;
 using test::LoopbackHttpServer;
 using test::Reply;
 using test::Screenshot;
@@ -77,7 +74,7 @@ int count(const Screenshot& s, const WindowGeometry& g, int x0, int y0, int x1, 
 bool cards_drawn(const Screenshot& s, const WindowGeometry& g) {
   return count(s, g, 0, 0, g.width, 90, SUCCESS_BG) > 200 && count(s, g, 0, 90, g.width, g.height, WHITE) > 150000 &&
          count(s, g, 0, 90, g.width, g.height, TEXT_DARK, 40) > 300 &&
-         count(s, g, 0, 90, g.width, g.height, ACCENT) > 2000;  // the pairing card's button
+         count(s, g, 0, 90, g.width, g.height, ACCENT) > 300;  // the pairing code or its button
 }
 
 struct Case {
@@ -118,18 +115,27 @@ INSTANTIATE_TEST_SUITE_P(Cards, LongTextWindow,
                                            Case{"clipboard_text", Field::ClipboardText}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The clipboard's text box, and how far it is from the window's top-left,
-// as the window's own layout places it for an offline hub holding `text`.
-std::optional<TraceItem> clipboard_box(const std::string& text) {
-  HubSnapshot snapshot;
-  snapshot.error = kHubUnreachableText;
-  snapshot.clipboard = {text, "Pixel 8", 0};
-  test::WindowFrames twin;
-  twin.draw(snapshot);
-  auto card = test::card_titled(twin.trace(), kClipboardTitle);
-  if (!card) return std::nullopt;
-  for (const TraceItem& f : test::items_inside(twin.trace(), *card, Kind::Frame)) {
-    if (f.color == SURFACE_SOFT && f.rounding == 10.0f) return f;
+struct Box {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // window coordinates, the frame's outer edge
+};
+
+// The clipboard's text box: the SURFACE_SOFT frame inside a WHITE card
+// whose left edge is the column's inner edge (42), found down that edge.
+std::optional<Box> find_text_box(const Screenshot& s, const WindowGeometry& g) {
+  const auto soft = [&](int x, int y) { return s.is(g.x + x, g.y + y, SURFACE_SOFT.r, SURFACE_SOFT.g, SURFACE_SOFT.b); };
+  const auto white = [&](int x, int y) { return s.is(g.x + x, g.y + y, WHITE.r, WHITE.g, WHITE.b); };
+  const int x = 52;  // past the rounded corners, inside the margin
+  for (int y = 1; y < g.height; ++y) {
+    if (!soft(x, y) || !white(x, y - 1)) continue;
+    int bottom = y;
+    while (bottom + 1 < g.height && soft(x, bottom + 1)) ++bottom;
+    if (bottom + 1 >= g.height || !white(x, bottom + 1) || bottom - y < 100) {
+      y = bottom;
+      continue;
+    }
+    int right = x;
+    while (right + 1 < g.width && soft(right + 1, y + 11)) ++right;
+    return Box{42, y, right + 1, bottom + 1};
   }
   return std::nullopt;
 }
@@ -163,40 +169,41 @@ TEST_F(ClipboardBoxWindow, ScrollsToTheEndOfALongText) {
   for (std::size_t bytes : {k40KiB, k1MiB}) {
     const std::string what = std::to_string(bytes) + " bytes";
     const std::string text = text_ending_in_ink(bytes);
-    std::optional<TraceItem> box = clipboard_box(text);
-    ASSERT_TRUE(box) << what;
-    EXPECT_NEAR(box->max.y - box->min.y, 110.0f + 24.0f, 1.0f) << what;  // the 110-point area and its margins
-
     LoopbackHttpServer hub;
     serve_clipboard(hub, text);
     WindowGeometry g = open(hub);
     ASSERT_GT(g.width, 0) << what;
     EXPECT_TRUE(hub.wait_for_requests(6, 15s)) << what;
-    const int x0 = static_cast<int>(box->min.x) + 12, y0 = static_cast<int>(box->min.y) + 12;
-    const int x1 = static_cast<int>(box->max.x) - 12, y1 = static_cast<int>(box->max.y) - 12;
+    Screenshot top = tools_.screenshot_until([&](const Screenshot& s) { return find_text_box(s, g).has_value(); }, 15s);
+    std::optional<Box> box = find_text_box(top, g);
+    ASSERT_TRUE(box) << what;
+    // The 110-point area and its 12-point margins.
+    EXPECT_NEAR(box->y1 - box->y0, 110 + 24, 1) << what;
+    const int x0 = box->x0 + 12, y0 = box->y0 + 12, x1 = box->x1 - 12, y1 = box->y1 - 12;
     const auto ink = [&](const Screenshot& s) { return count(s, g, x0, y0, x1 - 16, y1, TEXT_DARK, 60); };
-    const auto box_drawn = [&](const Screenshot& s) {
-      return count(s, g, x0, y0, x1, y1, SURFACE_SOFT) > 1000 && ink(s) > 200;
-    };
-    Screenshot top = tools_.screenshot_until(box_drawn, 15s);
-    ASSERT_TRUE(box_drawn(top)) << what;
+    ASSERT_GT(ink(top), 200) << what;
 
-    // Drag the box's scroll bar from its top to past its bottom.
-    const int bar_x = g.x + x1 - 5;
-    tools_.move_mouse(bar_x, g.y + y0 + 4);
-    std::this_thread::sleep_for(200ms);
-    test::run_tool({"xdotool", "mousedown", "1"}, {display_.env()}, 5s);
-    for (int step = 1; step <= 10; ++step) {
-      tools_.move_mouse(bar_x, g.y + y0 + 4 + step * (y1 - y0 + 40) / 10);
-      std::this_thread::sleep_for(50ms);
-    }
-    test::run_tool({"xdotool", "mouseup", "1"}, {display_.env()}, 5s);
+    // The wheel over the box: a 40 KiB text to its end, a 1 MiB one some
+    // way down (its end is reached by the scroll bar in the card's own test).
+    const int steps = bytes == k40KiB ? 450 : 40;
+    test::run_tool({"xdotool", "mousemove", "--sync", std::to_string(g.x + (x0 + x1) / 2), std::to_string(g.y + (y0 + y1) / 2),
+                    "click", "--repeat", std::to_string(steps), "--delay", "4", "5"},
+                   {display_.env()}, 60s);
     tools_.move_mouse(g.x + 5, g.y + 5);
-
-    // The last lines fill the box with ink.
+    const auto box_pixels = [&](const Screenshot& s) {
+      std::vector<std::uint8_t> out;
+      for (int y = y0; y < y1; ++y) out.insert(out.end(), s.at(g.x + x0, g.y + y), s.at(g.x + x1 - 16, g.y + y));
+      return out;
+    };
     const int before = ink(top);
-    Screenshot end = tools_.screenshot_until([&](const Screenshot& s) { return ink(s) > 2 * before; }, 10s);
-    EXPECT_GT(ink(end), 2 * before) << what;
+    if (bytes == k40KiB) {
+      // The last lines fill the box with ink.
+      Screenshot end = tools_.screenshot_until([&](const Screenshot& s) { return ink(s) > 2 * before; }, 20s);
+      EXPECT_GT(ink(end), 2 * before) << what;
+    } else {
+      Screenshot later = tools_.screenshot_until([&](const Screenshot& s) { return box_pixels(s) != box_pixels(top); }, 20s);
+      EXPECT_NE(box_pixels(later), box_pixels(top)) << what << ": the box did not scroll";
+    }
     EXPECT_TRUE(window_->process().running()) << what << ": " << window_->stderr_text();
     window_.reset();
   }
