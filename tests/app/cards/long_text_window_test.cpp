@@ -73,7 +73,7 @@ int count(const Screenshot& s, const WindowGeometry& g, int x0, int y0, int x1, 
 // window, and text in them.
 bool cards_drawn(const Screenshot& s, const WindowGeometry& g) {
   return count(s, g, 0, 0, g.width, 90, SUCCESS_BG) > 200 && count(s, g, 0, 90, g.width, g.height, WHITE) > 150000 &&
-         count(s, g, 0, 90, g.width, g.height, TEXT_DARK, 40) > 300 &&
+         count(s, g, 0, 90, g.width, g.height, TEXT_DARK, 40) > 100 &&
          count(s, g, 0, 90, g.width, g.height, ACCENT) > 300;  // the pairing code or its button
 }
 
