@@ -148,6 +148,7 @@ void label(GuiContext& gui, std::string_view text, const TextStyle& style) {
     ImGui::PopStyleColor();
     ImGui::PopFont();
   }
+  if (gui.trace == nullptr) return;  // the copy below costs as much as a long text
   TraceItem item;
   item.kind = TraceItem::Kind::Text;
   item.text = std::string(text);
