@@ -94,7 +94,7 @@ TEST_P(LongTextWindow, StaysUpAndDrawsTheCards) {
     WindowGeometry g = open(hub);
     ASSERT_GT(g.width, 0) << what;
     // Two polls drawn, and frames after them.
-    EXPECT_TRUE(hub.wait_for_requests(12, 15s)) << what;
+    EXPECT_TRUE(hub.wait_for_requests(12, 40s)) << what;  // slow under the sanitizers
     std::this_thread::sleep_for(2500ms);
     ASSERT_TRUE(window_->process().running()) << what << ": " << window_->stderr_text();
     Screenshot shot = tools_.screenshot_until([&](const Screenshot& s) { return cards_drawn(s, g); }, 10s);
