@@ -2,7 +2,7 @@
 // leaves the window in, until it is killed. Prints the hub's base URL, then
 // the port of a loopback LocalSend bridge (0 when the state has none).
 //
-//   bench_hub [small|large|clipboard|chinese|prompt|inbox|changing]
+//   bench_hub [small|large|clipboard|chinese|prompt|inbox|changing|long|long-FIELD]
 //
 //   small      a pairing only
 //   large      200 sessions, 500 trusted devices, 10,000 files
@@ -14,6 +14,13 @@
 //   inbox      a pairing and 30 sessions
 //   changing   new data on every poll: a new pairing link, sessions,
 //              clipboard text, and notifications bringing new CJK characters
+//   long       the usual hub (a pairing, sessions, a trusted device, a
+//              notification, a clipboard text) with a 1 MiB text in every
+//              field the cards show: the pairing name, a session's sender and
+//              file name, the device name, the notification's title and text,
+//              the clipboard's source and text (one paragraph of words)
+//   long-FIELD the usual hub with a 1 MiB text in that field only: pairing,
+//              sender, file, device, title, text, source, clipboard
 #include <unistd.h>
 
 #include <chrono>
@@ -68,9 +75,37 @@ const char* const kChineseLines[] = {
     "明天的会议改到下午三点", "快递已放在门口", "记得带上充电器",
 };
 
+std::string mebibyte_of_words() {
+  std::string text;
+  while (text.size() < (1u << 20)) text += "ordinary words in one long paragraph ";
+  text.resize(1u << 20);
+  return text;
+}
+
+// The usual hub, with 1 MiB in `field` ("" for every field).
+HubSnapshot long_state(const std::string& field) {
+  const std::string big = mebibyte_of_words();
+  const auto pick = [&](const char* name, std::string usual) { return field.empty() || field == name ? big : usual; };
+  HubSnapshot s;
+  s.pairing = bench_pairing("482913");
+  s.pairing->name = pick("pairing", s.pairing->name);
+  s.sessions.push_back(bench_session(1, 2));
+  kw::Session long_session = bench_session(2, 1);
+  long_session.sender = pick("sender", long_session.sender);
+  long_session.files[0].name = pick("file", long_session.files[0].name);
+  s.sessions.push_back(long_session);
+  s.trusted.push_back(kw::Trusted{"device-1", pick("device", "Pixel 8"), "android"});
+  s.notifications.push_back(kw::NotificationView{"Messages", pick("title", "Anna"), pick("text", "See you at 8")});
+  s.clipboard = kw::ClipboardEntry{pick("clipboard", "Shared text from the phone\nwith a second line"),
+                                   pick("source", "Phone 1"), 1700000000000ull};
+  return s;
+}
+
 HubSnapshot fixed_state(const std::string& name) {
   HubSnapshot s;
   if (name == "large") return kw::bench::large_snapshot();
+  if (name == "long") return long_state("");
+  if (name.rfind("long-", 0) == 0) return long_state(name.substr(5));
   s.pairing = bench_pairing("482913");
   if (name == "clipboard") {
     s.sessions.push_back(bench_session(1, 2));

@@ -14,6 +14,13 @@
 #      prompt     the enable-receiving prompt open
 #      inbox      30 sessions
 #      large      a full hub: 200 sessions, 500 trusted devices, 10,000 files
+#      long       the usual hub with 1 MiB texts: the pairing name, a session's
+#                 sender and file name, a device name, a notification's title
+#                 and text, the clipboard's source and text. Goal: the window
+#                 at most 1 % of a core. long-pairing, long-sender, long-file,
+#                 long-device, long-title, long-text, long-source and
+#                 long-clipboard hold one of them each (only when named in
+#                 KW_BENCH_ONLY).
 # 2. A hub whose data changes on every poll, over $KW_BENCH_CHANGING_SECONDS
 #    (180): CPU, RSS and the entries of the fonts' glyph tables (which the
 #    window writes to the file KW_GLYPH_TABLES_FILE names) sampled every
@@ -36,7 +43,7 @@ build=${1:-build-test}
 idle_seconds=${KW_BENCH_IDLE_SECONDS:-30}
 changing_seconds=${KW_BENCH_CHANGING_SECONDS:-180}
 starts=${KW_BENCH_STARTS:-5}
-only=${KW_BENCH_ONLY:-"clipboard chinese prompt inbox large changing start frame"}
+only=${KW_BENCH_ONLY:-"clipboard chinese prompt inbox large long changing start frame"}
 app="${KW_BENCH_APP:-$build/src/kestorwillow}"
 empty="$build/bench/empty_sdl_window"
 probe="$(realpath "$build/bench/libfirst_swap_probe.so")"
@@ -148,7 +155,8 @@ echo "display $DISPLAY, window $app, idle ${idle_seconds} s, changing hub ${chan
 echo "CJK fallback font installed: $cjk"
 
 states=()
-for s in clipboard chinese prompt inbox large; do wanted "$s" && states+=("$s"); done
+for s in clipboard chinese prompt inbox large long long-pairing long-sender long-file long-device long-title \
+  long-text long-source long-clipboard; do wanted "$s" && states+=("$s"); done
 if [ ${#states[@]} -gt 0 ]; then
   echo
   echo "Idle, each state beside the empty window measured just before it. CPU in % of one core:"
@@ -169,6 +177,9 @@ if [ ${#states[@]} -gt 0 ]; then
       printf "%-10s %7.3f%% %7.3f%% %7.3f%% %7.3f%% %6.1fx %5s %6.1fx %5s %7.3f%% %5.1fx | %6d MB %4d MB %5d MB %5s\n", s, ec, kc, kg,
         kc - kg, r, (r <= 2 ? "ok" : "MISS"), rg, (rg <= 2 ? "ok" : "MISS"), fc, rf,
         er / 1024, kr / 1024, kp / 1024, (kr - er <= 40 * 1024 ? "ok" : "MISS") }'
+    case "$s" in
+      long*) awk -v s="$s" -v kc="$k_cpu" 'BEGIN { printf "%-10s the window %.3f%% of a core (<= 1 %%: %s)\n", s, kc, (kc <= 1 ? "ok" : "MISS") }' ;;
+    esac
   done
 fi
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/text_layout_cache.h"
 #include "common/repaint.h"
 
 namespace kw {
@@ -29,6 +30,9 @@ struct GuiContext {
   // When the next frame must run at the latest; the runner resets it before
   // each frame.
   std::optional<std::chrono::steady_clock::time_point> next_frame_by;
+
+  // The layouts of long texts, kept between frames (GUI thread only).
+  TextLayoutCache text_layouts;
 
   void request_repaint_within(std::chrono::milliseconds delay) {
     auto at = std::chrono::steady_clock::now() + delay;

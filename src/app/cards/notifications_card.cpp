@@ -19,14 +19,14 @@ const TextStyle kTextStyle{.size = 13.0f, .color = TEXT_MUTED};
 ButtonLook clear_look() { return plain_button(ImVec2(64.0f, 30.0f)); }
 
 // As wide as its lines; a line that has to wrap takes the whole width.
-FrameStyle notification_frame_style(GuiContext& gui, const NotificationView& notification) {
+FrameStyle notification_frame_style(GuiContext& gui, const std::string& heading, const NotificationView& notification) {
   FrameStyle style;
   style.margin = ImVec2(10.0f, 10.0f);
   style.rounding = 10.0f;
   style.fill = SURFACE_SOFT;
   style.stretch = false;
   float room = available_width() - 2 * style.margin.x;
-  float widest = text_size(gui, notification_heading(notification), kHeadingStyle).x;
+  float widest = text_size(gui, heading, kHeadingStyle).x;
   if (!notification.text.empty()) widest = std::max(widest, text_size(gui, notification.text, kTextStyle).x);
   if (widest > room) style.min_content.x = room;
   return style;
@@ -69,9 +69,10 @@ void draw_notifications_card(GuiContext& gui, DesktopApp& app, const std::vector
     std::size_t shown = shown_notification_count(notifications.size());
     for (std::size_t i = 0; i < shown; ++i) {
       const NotificationView& notification = notifications[i];
+      const std::string heading = notification_heading(notification);  // once: a title may be long
       {
-        Frame frame(gui, notification_frame_style(gui, notification));
-        label(gui, notification_heading(notification), kHeadingStyle);
+        Frame frame(gui, notification_frame_style(gui, heading, notification));
+        label(gui, heading, kHeadingStyle);
         if (!notification.text.empty()) label(gui, notification.text, kTextStyle);
       }
       add_space(6.0f);

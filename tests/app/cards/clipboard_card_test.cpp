@@ -332,3 +332,37 @@ TEST_F(ClipboardCard, EveryPressIsANewRequest) {
 
 }  // namespace
 }  // namespace kw
+
+namespace kw {
+namespace {
+
+// A long text's box scrolls to its end by its scroll bar, and the end is
+// drawn there: the layout keeps the whole text's height.
+TEST_F(ClipboardCard, ALongTextScrollsToItsEndByTheScrollBar) {
+  std::string text;
+  for (int n = 0; text.size() < (1u << 20); ++n) text += "line " + std::to_string(n) + " of the shared text\n";
+  text += "THE END";
+  w_.draw(with_entry({text, "Laptop", 0}));
+  std::vector<TraceItem> frames = test::items_inside(w_.trace(), card(), Kind::Frame);
+  ASSERT_EQ(frames.size(), 1u);
+  const TraceItem box = frames[0];
+  const ImVec2 grab(box.max.x - 12 - 5, box.min.y + 12 + 4);
+  test::HeadlessUi& ui = w_.ui();
+  ui.set_mouse(grab, false);
+  w_.frame();
+  ui.set_mouse(grab, true);
+  w_.frame();
+  for (int step = 1; step <= 10; ++step) {
+    ui.set_mouse(ImVec2(grab.x, grab.y + step * 15.0f), true);
+    w_.frame();
+  }
+  ui.set_mouse(ImVec2(grab.x, grab.y + 150.0f), false);
+  w_.frame();
+  const TraceItem* label = w_.trace().find_text(text);
+  ASSERT_NE(label, nullptr);
+  // The text's bottom at the box's inner bottom edge.
+  EXPECT_NEAR(label->max.y, box.max.y - 12.0f, 1.0f);
+}
+
+}  // namespace
+}  // namespace kw

@@ -1,0 +1,195 @@
+#include "app/text_layout.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <string>
+
+#include "app/platform/fonts/private_use_map.h"
+#include "common/utf8_decode.h"
+#include "common/utf8_encode.h"
+
+namespace kw {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Decodes as ImGui does; 0 for what it takes as the end of the text.
+unsigned int next_char(const char*& s, const char* end) {
+  unsigned int c = static_cast<unsigned char>(*s);
+  if (c < 0x80) {
+    ++s;
+    return c;
+  }
+  s += ImTextCharFromUtf8(&c, s, end);
+  return c;
+}
+
+}  // namespace
+
+// The loop of ImFont::RenderText and CalcTextSizeA (1.86), keeping where
+// each line starts and ends instead of drawing: the same wrap positions, the
+// same blanks skipped after a wrap, the same size.
+TextLayout lay_out_text(const ImFont& font, float size, std::string_view text, float wrap_width) {
+  TextLayout out;
+  const float scale = size / font.FontSize;
+  const bool wrap = wrap_width > 0.0f;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* s = begin;
+  const char* eol = nullptr;
+  const char* line_begin = begin;
+  float line_width = 0.0f;
+  std::vector<LineMark> marks;  // of the current line
+  std::size_t chars = 0;
+
+  const auto end_line = [&](const char* line_end) {
+    out.lines.push_back(TextLine{static_cast<std::size_t>(line_begin - begin), static_cast<std::size_t>(line_end - begin)});
+    if (static_cast<std::size_t>(line_end - line_begin) > kMarkedLineBytes) {
+      out.marks.insert(out.marks.end(), marks.begin(), marks.end());
+    }
+    marks.clear();
+    chars = 0;
+    out.size.x = std::max(out.size.x, line_width);
+    out.size.y += size;
+    line_width = 0.0f;
+  };
+
+  while (s < end) {
+    if (wrap) {
+      if (eol == nullptr) {
+        eol = font.CalcWordWrapPositionA(scale, s, end, wrap_width - line_width);
+        if (eol == s) ++eol;  // too narrow for anything: one character
+      }
+      if (s >= eol) {
+        end_line(s);
+        eol = nullptr;
+        while (s < end) {
+          if (is_blank(*s)) {
+            ++s;
+          } else if (*s == '\n') {
+            ++s;
+            break;
+          } else {
+            break;
+          }
+        }
+        line_begin = s;
+        continue;
+      }
+    }
+    const char* at = s;
+    const unsigned int c = next_char(s, end);
+    if (c == 0) {
+      s = at;
+      break;
+    }
+    if (chars++ % kMarkEvery == 0) marks.push_back(LineMark{static_cast<std::size_t>(at - begin), line_width});
+    if (c == '\n') {
+      end_line(at);
+      line_begin = s;
+      continue;
+    }
+    if (c == '\r') continue;
+    line_width += font.GetCharAdvance(static_cast<ImWchar>(c)) * scale;
+  }
+  // The last line is drawn even when empty; it counts in the height as
+  // CalcTextSizeA counts it.
+  const float last_width = line_width;
+  const float height = out.size.y;
+  end_line(s);
+  if (!(last_width > 0.0f || height == 0.0f)) out.size.y = height;
+  return out;
+}
+
+namespace {
+
+// A character that the font book leaves out of the text it draws.
+bool left_out(char32_t cp) {
+  std::string one;
+  append_utf8(one, cp);
+  std::optional<std::string> drawn = text_for_drawing(one, [](char32_t) { return u'\uFFFD'; });
+  return drawn && drawn->empty();
+}
+
+// Walks the drawn text and its original side by side: every character of
+// the original gives one of the drawn text, or none.
+class OffsetWalk {
+ public:
+  OffsetWalk(std::string_view drawn, std::string_view original) : drawn_(drawn), original_(original) {}
+
+  // The byte of the original that matches byte `target` of the drawn text
+  // (a character start, at or after the last one asked for).
+  std::size_t to(std::size_t target) {
+    while (d_ < target && d_ < drawn_.size() && o_ < original_.size()) {
+      std::size_t o_next = o_, d_next = d_;
+      const char32_t o = next_code_point(original_, o_next);
+      const char32_t d = next_code_point(drawn_, d_next);
+      o_ = o_next;
+      if (o == d || !left_out(o)) d_ = d_next;
+    }
+    // Characters left out after it belong to the character before.
+    while (o_ < original_.size()) {
+      std::size_t o_next = o_;
+      const char32_t o = next_code_point(original_, o_next);
+      if (o < 0x80 || !left_out(o)) break;
+      o_ = o_next;
+    }
+    return o_;
+  }
+
+ private:
+  std::string_view drawn_, original_;
+  std::size_t d_ = 0, o_ = 0;
+};
+
+}  // namespace
+
+void move_offsets_to_original(TextLayout& layout, std::string_view drawn, std::string_view original) {
+  if (drawn == original) return;
+  OffsetWalk lines(drawn, original);
+  for (TextLine& line : layout.lines) {
+    line.begin = lines.to(line.begin);
+    line.end = lines.to(line.end);
+  }
+  OffsetWalk marks(drawn, original);
+  for (LineMark& mark : layout.marks) mark.offset = marks.to(mark.offset);
+}
+
+// The glyph loop of ImFont::RenderText (1.86) for one line, without its
+// reservation of four vertices per byte of the whole text.
+std::size_t draw_line(ImDrawList& draw_list, const ImFont& font, float size, float x, float y, std::string_view drawn,
+                      ImU32 colour, const ImVec4& clip) {
+  if ((colour & IM_COL32_A_MASK) == 0) return 0;
+  const float scale = size / font.FontSize;
+  const ImU32 untinted = colour | ~IM_COL32_A_MASK;
+  const char* s = drawn.data();
+  const char* const end = s + drawn.size();
+  std::size_t emitted = 0;
+  while (s < end) {
+    // Past the clip's right edge by more than a glyph can reach back.
+    if (x - 2.0f * size > clip.z) break;
+    const unsigned int c = next_char(s, end);
+    if (c == 0) break;
+    if (c == '\n' || c == '\r') continue;
+    const ImFontGlyph* glyph = font.FindGlyph(static_cast<ImWchar>(c));
+    if (glyph == nullptr) continue;
+    if (glyph->Visible) {
+      const float x1 = x + glyph->X0 * scale;
+      const float x2 = x + glyph->X1 * scale;
+      const float y1 = y + glyph->Y0 * scale;
+      const float y2 = y + glyph->Y1 * scale;
+      if (x1 <= clip.z && x2 >= clip.x) {
+        draw_list.PrimReserve(6, 4);
+        draw_list.PrimRectUV(ImVec2(x1, y1), ImVec2(x2, y2), ImVec2(glyph->U0, glyph->V0), ImVec2(glyph->U1, glyph->V1),
+                             glyph->Colored ? untinted : colour);
+        ++emitted;
+      }
+    }
+    x += glyph->AdvanceX * scale;
+  }
+  return emitted;
+}
+
+}  // namespace kw
