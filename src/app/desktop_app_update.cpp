@@ -5,6 +5,7 @@
 #include "app/desktop_app.h"
 #include "app/main_column.h"
 #include "app/nudge_prompt.h"
+#include "app/toast.h"
 #include "app/palette.h"
 #include "app/visuals.h"
 #include "app/widgets.h"
@@ -57,6 +58,9 @@ void desktop_app_update(DesktopApp& app, GuiContext& gui) {
   run_nudge_prompt(app, gui);
 
   gui.request_repaint_within(kMaxFrameGap);
+  // The toast goes in the first frame at or after its end, not at the next
+  // frame that comes anyway.
+  if (app.toast) gui.request_frame_by(toast_end(*app.toast));
 }
 
 }  // namespace kw

@@ -30,9 +30,11 @@ struct GuiContext {
   // each frame.
   std::optional<std::chrono::steady_clock::time_point> next_frame_by;
 
-  void request_repaint_within(std::chrono::milliseconds delay) {
-    auto at = std::chrono::steady_clock::now() + delay;
+  void request_frame_by(std::chrono::steady_clock::time_point at) {
     if (!next_frame_by || at < *next_frame_by) next_frame_by = at;
+  }
+  void request_repaint_within(std::chrono::milliseconds delay) {
+    request_frame_by(std::chrono::steady_clock::now() + delay);
   }
 };
 
