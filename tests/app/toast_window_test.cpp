@@ -72,6 +72,8 @@ TEST_F(ToastWindow, GoesFourSecondsAfterTheClick) {
   Screenshot ready = tools_.screenshot_until([&](const Screenshot& s) { return copy_link_button(s, g).has_value(); });
   std::optional<Point> button = copy_link_button(ready, g);
   ASSERT_TRUE(button) << window_->stderr_text();
+  // The first reading draws every candidate text once: not in the timed part.
+  ASSERT_EQ(test::read_toast(ready, g), std::nullopt);
 
   const Clock::time_point click_begun = Clock::now();
   tools_.click(g.x + button->x, g.y + button->y);
@@ -83,7 +85,6 @@ TEST_F(ToastWindow, GoesFourSecondsAfterTheClick) {
   tools_.move_mouse(g.x + g.width / 2, g.y + 20);
 
   std::vector<TimedShot> shots;
-  std::this_thread::sleep_until(clicked + 2500ms);
   while (Clock::now() < clicked + 5500ms) {
     TimedShot t;
     t.begun = Clock::now();
