@@ -105,9 +105,11 @@ void EventPump::wait_for_work() {
   take_requests();
   const Clock::time_point now = Clock::now();
   if (scheduler_.due(now)) return;
-  if (held_) {
-    // Nothing more is taken in before the frame for what came before it,
-    // which the held event's batch has asked for.
+  if (held_ || scheduler_.frame_coming()) {
+    // A frame comes at the display's pace anyway, and it handles whatever
+    // arrives until then: no event needs to wake the thread before it (a
+    // fast mouse would, at every motion). A held event's batch has asked
+    // for that frame, and nothing more is taken in before it.
     int ms = scheduler_.wait_ms(now);
     SDL_Delay(static_cast<Uint32>(ms >= 0 ? ms : FrameScheduler::kFramePace.count()));
     return;

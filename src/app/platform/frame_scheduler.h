@@ -39,6 +39,10 @@ class FrameScheduler {
   // Milliseconds to wait for an event from `now`: never before wake_at(),
   // -1 for no limit.
   int wait_ms(TimePoint now) const;
+  // Whether a frame comes at wake_at() whatever arrives before then: input
+  // or a moving layout asked for one at the display's pace, and nothing
+  // but an exposure could make it come earlier.
+  bool frame_coming() const { return paced_wanted() && last_start_.has_value(); }
 
   // A due frame starts at `now`: it serves everything asked for until now.
   void start_frame(TimePoint now);

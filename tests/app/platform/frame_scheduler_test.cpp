@@ -137,7 +137,9 @@ TEST(FrameScheduler, InputRightAfterAFrameWaitsForThePace) {
   FrameScheduler s = idle_at(t0);
   s.frame_wanted_by(t0 + 1s);
   EXPECT_EQ(frames_due(s, t0 + 1s, settled(t0 + 1s)), 1);
+  EXPECT_FALSE(s.frame_coming());  // only the 2 s frame, which input comes before
   s.input();
+  EXPECT_TRUE(s.frame_coming());  // events until then need not wake the loop
   EXPECT_FALSE(s.due(t0 + 1015ms));
   EXPECT_EQ(s.wake_at(), t0 + 1016ms);
   EXPECT_EQ(s.wait_ms(t0 + 1005ms), 11);
