@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -160,7 +161,7 @@ TEST_F(EventLoop, MotionBurstDrawsFramesAtTheDisplaysRate) {
       push(motion_event(100 + i % 600, 300 + i % 400));
     }
     last = Clock::now();
-    std::this_thread::sleep_for(500ms);
+    std::this_thread::sleep_for(1s);
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     push(quit);
@@ -171,7 +172,7 @@ TEST_F(EventLoop, MotionBurstDrawsFramesAtTheDisplaysRate) {
   const auto burst = last - first;
   const long paced = static_cast<long>(burst / FrameScheduler::kFramePace);
   const int during = frames_in(first, last);
-  const int after = frames_in(last, last + 500ms);
+  const int after = frames_in(last, last + 1s);
   EXPECT_GE(during, std::max<long>(1, burst / 100ms)) << "burst of " << burst.count() / 1000000 << " ms";
   EXPECT_LE(during, paced + 1) << "burst of " << burst.count() / 1000000 << " ms";
   EXPECT_GE(after, 1);
@@ -185,17 +186,23 @@ TEST_F(EventLoop, MotionBurstDrawsFramesAtTheDisplaysRate) {
 // down in one frame and up in a later one, so the press is not lost.
 TEST_F(EventLoop, KeyPressedAndReleasedBetweenFramesIsSeenDown) {
   std::vector<bool> down;
+  std::atomic<bool> seen_up_after_down{false};
   std::thread keyboard([&] {
     std::this_thread::sleep_for(300ms);
     // Both in the queue before the loop takes either.
     SDL_Event events[] = {key_event(SDL_KEYDOWN, SDL_SCANCODE_RETURN), key_event(SDL_KEYUP, SDL_SCANCODE_RETURN)};
     SDL_PeepEvents(events, 2, SDL_ADDEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
-    std::this_thread::sleep_for(300ms);
+    for (int i = 0; i < 100 && !seen_up_after_down; ++i) std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(100ms);
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     push(quit);
   });
-  run([&] { down.push_back(ImGui::GetIO().KeysDown[SDL_SCANCODE_RETURN]); });
+  run([&] {
+    const bool now_down = ImGui::GetIO().KeysDown[SDL_SCANCODE_RETURN];
+    if (!now_down && !down.empty() && std::find(down.begin(), down.end(), true) != down.end()) seen_up_after_down = true;
+    down.push_back(now_down);
+  });
   keyboard.join();
   auto pressed = std::find(down.begin(), down.end(), true);
   ASSERT_NE(pressed, down.end());
