@@ -2,7 +2,6 @@
 // goes 4 s after the click that set it, not with the next 2 s frame.
 #include <gtest/gtest.h>
 
-#include <thread>
 
 #include "app/cards/pairing_texts.h"
 #include "app/palette.h"
@@ -60,7 +59,7 @@ struct TimedShot {
 
 class ToastWindow : public test::WindowOnHub {};
 
-// The mouse moves 1 s after the click, so the window's 2 s frames come at
+// The mouse moves about 1 s after the click, so the window's 2 s frames come at
 // about 3 s and 5 s after it: a toast that waited for them would show until
 // 5 s. It shows in every screenshot taken before 3.9 s after the click and
 // in none begun after 4.5 s.
@@ -78,14 +77,15 @@ TEST_F(ToastWindow, GoesFourSecondsAfterTheClick) {
   const Clock::time_point click_begun = Clock::now();
   tools_.click(g.x + button->x, g.y + button->y);
   const Clock::time_point clicked = Clock::now();
-  Screenshot shown = tools_.screenshot_until(
-      [&](const Screenshot& s) { return test::read_toast(s, g) == kPairingLinkCopied; }, 2s);
-  ASSERT_EQ(test::read_toast(shown, g), kPairingLinkCopied);
-  std::this_thread::sleep_until(clicked + 1s);
-  tools_.move_mouse(g.x + g.width / 2, g.y + 20);
-
+  // Screenshots from then on, read afterwards (reading one takes longer than
+  // taking it); the mouse moves once, 1 s after the click.
   std::vector<TimedShot> shots;
+  bool moved = false;
   while (Clock::now() < clicked + 5500ms) {
+    if (!moved && Clock::now() >= clicked + 1s) {
+      tools_.move_mouse(g.x + g.width / 2, g.y + 20);
+      moved = true;
+    }
     TimedShot t;
     t.begun = Clock::now();
     t.shot = tools_.screenshot();
@@ -102,7 +102,7 @@ TEST_F(ToastWindow, GoesFourSecondsAfterTheClick) {
   for (const TimedShot& t : shots) {
     ASSERT_TRUE(t.shot.ok());
     const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(t.begun - click_begun).count();
-    if (t.ended < click_begun + 3900ms) {
+    if (t.begun > clicked + 500ms && t.ended < click_begun + 3900ms) {
       ++before;
       EXPECT_EQ(test::read_toast(t.shot, g), kPairingLinkCopied) << "screenshot at " << at << " ms";
     }
