@@ -2,6 +2,7 @@
 // goes 4 s after the click that set it, not with the next 2 s frame.
 #include <gtest/gtest.h>
 
+#include <thread>
 
 #include "app/cards/pairing_texts.h"
 #include "app/palette.h"
@@ -79,9 +80,13 @@ TEST_F(ToastWindow, GoesFourSecondsAfterTheClick) {
   const Clock::time_point clicked = Clock::now();
   // Screenshots from then on, read afterwards (reading one takes longer than
   // taking it); the mouse moves once, 1 s after the click.
+  // Until 5.5 s, and at least one begun after 4.5 s (a screenshot can take
+  // a second on a busy machine).
   std::vector<TimedShot> shots;
   bool moved = false;
-  while (Clock::now() < clicked + 5500ms) {
+  std::this_thread::sleep_until(clicked + 500ms);
+  while (Clock::now() < clicked + 20s &&
+         (Clock::now() < clicked + 5500ms || shots.empty() || shots.back().begun <= clicked + 4500ms)) {
     if (!moved && Clock::now() >= clicked + 1s) {
       tools_.move_mouse(g.x + g.width / 2, g.y + 20);
       moved = true;
