@@ -2,7 +2,7 @@
 // leaves the window in, until it is killed. Prints the hub's base URL, then
 // the port of a loopback LocalSend bridge (0 when the state has none).
 //
-//   bench_hub [small|large|clipboard|chinese|prompt|inbox|changing|long|long-FIELD]
+//   bench_hub [small|large|clipboard|chinese|prompt|inbox|usual|changing|long|long-FIELD]
 //
 //   small      a pairing only
 //   large      200 sessions, 500 trusted devices, 10,000 files
@@ -12,6 +12,7 @@
 //   prompt     a pairing, and a bridge that only probes and sees two
 //              devices: the enable-receiving prompt opens
 //   inbox      a pairing and 30 sessions
+//   usual      a pairing, two sessions and a clipboard text
 //   changing   new data on every poll: a new pairing link, sessions,
 //              clipboard text, and notifications bringing new CJK characters
 //   long       the usual hub (a pairing, sessions, a trusted device, a
@@ -116,6 +117,9 @@ HubSnapshot fixed_state(const std::string& name) {
     }
   } else if (name == "inbox") {
     for (int i = 0; i < 30; ++i) s.sessions.push_back(bench_session(i, 1 + i % 3));
+  } else if (name == "usual") {
+    for (int i = 0; i < 2; ++i) s.sessions.push_back(bench_session(i, 2));
+    s.clipboard = kw::ClipboardEntry{"Shared text from the phone", "Phone 1", 1700000000000ull};
   }
   return s;
 }

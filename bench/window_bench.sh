@@ -31,19 +31,25 @@
 #    the same in every sample).
 # 3. Time from start to the first frame shown, median of $KW_BENCH_STARTS (5).
 # 4. The CPU time of one frame with a large snapshot (frame_bench, no display).
+# 5. CPU while the mouse moves over the window at 125 Hz (XTEST motion from
+#    xdotool) for $KW_BENCH_MOTION_SECONDS (20), with the usual hub (a
+#    pairing, two sessions, a clipboard text) and a full hub. Goals: at most
+#    6 % of a core with the usual hub, 30 % with the full one.
 #
 #   bash bench/window_bench.sh [build dir]     (default: build-test, built by scripts/test.sh)
 #
 # KW_BENCH_APP=<program> measures another build of the window (for example
 # the one before a change) with this build's helpers. KW_BENCH_ONLY="clipboard
-# changing" runs only those parts (state names, "changing", "start", "frame").
+# changing" runs only those parts (state names, "changing", "start", "frame",
+# "motion").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-test}
 idle_seconds=${KW_BENCH_IDLE_SECONDS:-30}
 changing_seconds=${KW_BENCH_CHANGING_SECONDS:-180}
 starts=${KW_BENCH_STARTS:-5}
-only=${KW_BENCH_ONLY:-"clipboard chinese prompt inbox large long changing start frame"}
+motion_seconds=${KW_BENCH_MOTION_SECONDS:-20}
+only=${KW_BENCH_ONLY:-"clipboard chinese prompt inbox large long changing start frame motion"}
 app="${KW_BENCH_APP:-$build/src/kestorwillow}"
 empty="$build/bench/empty_sdl_window"
 probe="$(realpath "$build/bench/libfirst_swap_probe.so")"
@@ -143,6 +149,48 @@ first_frame_ms() {
   printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (starts + 1) / 2 ))p"
 }
 
+# mouse_motion X Y SECONDS: XTEST motion across the 600 x 600 square from
+# (X, Y), 125 events a second; prints the rate reached. xdotool's own time
+# per event, measured second by second, comes off its pause between events,
+# and so does any lag behind the rate since the start.
+mouse_motion() {
+  local x0=$1 y0=$2 seconds=$3 pause=0.0065 sent=0 begun before now args i
+  begun=$(date +%s%N)
+  for _ in $(seq "$seconds"); do
+    args=()
+    for i in $(seq 0 124); do
+      args+=(mousemove $((x0 + (sent + i) * 7 % 600)) $((y0 + (sent + i) * 3 % 600)) sleep "$pause")
+    done
+    before=$(date +%s%N)
+    xdotool "${args[@]}"
+    now=$(date +%s%N)
+    sent=$((sent + 125))
+    pause=$(awk -v p="$pause" -v took="$((now - before))" -v late="$(( (now - begun) - sent * 8000000 ))" \
+      'BEGIN { own = took / 1e9 / 125 - p; p = 0.008 - own - late / 1e9 / 125
+               if (p < 0) p = 0; if (p > 0.008) p = 0.008; printf "%.5f", p }')
+  done
+  now=$(date +%s%N)
+  awk -v n="$sent" -v t="$((now - begun))" 'BEGIN { printf "%.1f\n", n / (t / 1e9) }'
+}
+
+# moving NAME PROGRAM: prints "cpu_percent gui_thread_cpu_percent events_per_second"
+# over $motion_seconds of motion across the window, after 5 s of start-up.
+moving() {
+  start "$1" "$2"
+  local wid rate X Y
+  wid=$(xdotool search --sync --class kestorwillow | head -n 1)
+  sleep 5
+  eval "$(xdotool getwindowgeometry --shell "$wid" | grep -E '^(X|Y)=')"
+  thread_ns "$pid" > "$work/$1.ns0"
+  local t0 t1
+  t0=$(date +%s%N)
+  rate=$(mouse_motion $((X + 100)) $((Y + 200)) "$motion_seconds")
+  t1=$(date +%s%N)
+  thread_ns "$pid" > "$work/$1.ns1"
+  stop
+  awk -v d="$(cpu_ns "$work/$1.ns0" "$work/$1.ns1")" -v g="$(cpu_ns "$work/$1.ns0" "$work/$1.ns1" "$pid")" \
+    -v t="$((t1 - t0))" -v r="$rate" 'BEGIN { printf "%.2f %.2f %s\n", 100 * d / t, 100 * g / t, r }'
+}
 
 cjk="no"
 for f in /usr/share/fonts/google-noto-sans-cjk-ttc/NotoSansCJK-Regular.ttc \
@@ -247,4 +295,17 @@ if wanted frame; then
   echo
   echo "One frame with 200 sessions, 500 trusted devices, 10,000 files (no display):"
   "$frame_bench" --benchmark_min_time=2 2>/dev/null | grep -E '^BM_|^Benchmark|^-'
+fi
+
+if wanted motion; then
+  echo
+  echo "The mouse moving over the window at 125 Hz for ${motion_seconds} s (XTEST motion). CPU in % of one core:"
+  printf '%-8s %8s %8s %10s %6s %5s\n' hub window GUI "events/s" goal met
+  for s in usual large; do
+    hub "$s"
+    read -r m_cpu m_gui m_rate < <(moving "motion-$s" "$app")
+    goal=6; [ "$s" = large ] && goal=30
+    awk -v s="$s" -v c="$m_cpu" -v g="$m_gui" -v r="$m_rate" -v goal="$goal" 'BEGIN {
+      printf "%-8s %7.2f%% %7.2f%% %10.1f %5d%% %5s\n", s, c, g, r, goal, (c <= goal ? "ok" : "MISS") }'
+  done
 fi

@@ -32,6 +32,12 @@ int main() {
   // set between them keep the heap from shrinking: RSS creeps up by MBs.
   // Fixed at glibc's own starting value, such blocks keep maps of their own.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  // Mesa's software renderer takes a few MB from the heap for every frame it
+  // shows and gives them back; trimmed each time (glibc's 128 KiB), the heap
+  // shrinks and grows again per frame, and each shrink flushes the TLBs of
+  // every CPU the renderer's threads ran on: a fifth of the GUI thread's time
+  // while the mouse moves. Kept up to 4 MiB, the same memory serves each frame.
+  mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
   // Before any thread: libcurl's global set-up is not thread-safe.
   curl_global_init(CURL_GLOBAL_DEFAULT);
   std::string hub_url = kw::hub_base_url_from_env();

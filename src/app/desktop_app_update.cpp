@@ -5,6 +5,7 @@
 #include "app/desktop_app.h"
 #include "app/main_column.h"
 #include "app/nudge_prompt.h"
+#include "app/toast.h"
 #include "app/palette.h"
 #include "app/visuals.h"
 #include "app/widgets.h"
@@ -38,7 +39,8 @@ bool begin_central_panel() {
 }  // namespace
 
 void desktop_app_update(DesktopApp& app, GuiContext& gui) {
-  HubSnapshot snapshot = app.hub_cell->copy();
+  app.hub_cell->refresh(app.frame_snapshot, app.frame_snapshot_version);
+  const HubSnapshot& snapshot = app.frame_snapshot;
   update_pairing_qr(app, snapshot, gui);
   std::optional<std::string> toast_text = expire_toast(app);
   std::optional<ImTextureID> logo;
@@ -57,6 +59,9 @@ void desktop_app_update(DesktopApp& app, GuiContext& gui) {
   run_nudge_prompt(app, gui);
 
   gui.request_repaint_within(kMaxFrameGap);
+  // The toast goes in the first frame at or after its end, not at the next
+  // frame that comes anyway.
+  if (app.toast) gui.request_frame_by(toast_end(*app.toast));
 }
 
 }  // namespace kw

@@ -34,9 +34,11 @@ struct GuiContext {
   // The layouts of long texts, kept between frames (GUI thread only).
   TextLayoutCache text_layouts;
 
-  void request_repaint_within(std::chrono::milliseconds delay) {
-    auto at = std::chrono::steady_clock::now() + delay;
+  void request_frame_by(std::chrono::steady_clock::time_point at) {
     if (!next_frame_by || at < *next_frame_by) next_frame_by = at;
+  }
+  void request_repaint_within(std::chrono::milliseconds delay) {
+    request_frame_by(std::chrono::steady_clock::now() + delay);
   }
 };
 

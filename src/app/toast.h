@@ -16,6 +16,9 @@ struct Toast {
 
 inline constexpr std::chrono::seconds kToastLife{4};
 
+// The time from which a frame removes `toast`.
+inline std::chrono::steady_clock::time_point toast_end(const Toast& toast) { return toast.set_at + kToastLife; }
+
 // Replaces the current toast with `text`, set now on the monotonic clock.
 void set_toast(DesktopApp& app, std::string text);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -21,12 +22,24 @@ class SharedCell {
   void replace(T next) {
     std::lock_guard<std::mutex> lock(mutex_);
     T old = std::exchange(value_, std::move(next));
+    ++version_;
     (void)old;  // destroyed here, still under the lock
   }
 
   T copy() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return value_;
+  }
+
+  // Copies the value into `into` when it was replaced since the `version`
+  // that `into` holds, and updates `version` (both under the lock); a first
+  // call, with version 0, always copies. For a reader that keeps its copy
+  // from call to call rather than copy an unchanged value again.
+  void refresh(T& into, std::uint64_t& version) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (version == version_) return;
+    into = value_;
+    version = version_;
   }
 
   // Runs `fn(const T&)` under the lock and returns its result; for readers
@@ -40,6 +53,7 @@ class SharedCell {
  private:
   mutable std::mutex mutex_;
   T value_;
+  std::uint64_t version_ = 1;  // counts the values held
 };
 
 template <typename T>

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/desktop_app.h"
+#include "app/desktop_app_update.h"
+#include "support/headless_ui.h"
 
 namespace kw {
 namespace {
@@ -38,6 +40,39 @@ TEST(Toast, NewerReplacesAndCountsFromItsOwnSetting) {
   EXPECT_GE(app.toast->set_at, first);
   EXPECT_EQ(expire_toast(app.toast, app.toast->set_at + 3s), "second");
   EXPECT_EQ(expire_toast(app), "second");
+}
+
+// Each frame asks for the next by the toast's end, so the toast goes on
+// time rather than with the next 2 s frame; without a toast, or with the
+// 2 s frame coming first, the 2 s frame stands.
+TEST(Toast, FramesAskForAFrameWhenTheToastEnds) {
+  test::HeadlessUi ui;
+  DesktopApp app;
+  const auto frame = [&] {
+    ui.frame([&] { desktop_app_update(app, ui.gui()); });
+    return ui.gui().next_frame_by.value_or(Clock::time_point{});
+  };
+  Clock::time_point before = Clock::now();
+  Clock::time_point next = frame();
+  EXPECT_GE(next - before, 2s);
+  EXPECT_LT(next - before, 2s + 500ms);
+
+  before = Clock::now();
+  app.toast = Toast{"Device revoked", before - 3500ms};
+  EXPECT_EQ(frame(), before + 500ms);
+
+  before = Clock::now();
+  app.toast = Toast{"Device revoked", before - 1s};
+  next = frame();
+  EXPECT_GE(next - before, 2s);
+  EXPECT_LT(next, before + 3s);
+
+  // Gone in the frame at its end: the next is the 2 s frame again.
+  before = Clock::now();
+  app.toast = Toast{"Device revoked", before - 4s};
+  next = frame();
+  EXPECT_FALSE(app.toast);
+  EXPECT_GE(next - before, 2s);
 }
 
 }  // namespace

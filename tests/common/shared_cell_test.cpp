@@ -37,6 +37,46 @@ TEST(SharedCell, ReaderNeverSeesAHalfWrittenValue) {
   EXPECT_GT(checked, 0);
 }
 
+// A reader that keeps its copy gets every new value once, the first call
+// included, and never copies an unchanged one (a changed `into` stays as
+// the reader left it until the cell is replaced).
+TEST(SharedCell, RefreshCopiesOnlyWhatIsNew) {
+  auto cell = make_shared_cell(Pair{"first", "1"});
+  Pair mine;
+  std::uint64_t version = 0;
+  cell->refresh(mine, version);
+  EXPECT_EQ(mine.a, "first");
+  mine.a = "mine";
+  cell->refresh(mine, version);
+  EXPECT_EQ(mine.a, "mine");
+  cell->replace(Pair{"second", "2"});
+  cell->refresh(mine, version);
+  EXPECT_EQ(mine.a, "second");
+  cell->replace(Pair{"second", "2"});  // the same value again: still a new one
+  mine.b = "mine";
+  cell->refresh(mine, version);
+  EXPECT_EQ(mine.b, "2");
+}
+
+// Refreshing against one writer only ever shows whole values, and the last.
+TEST(SharedCell, RefreshNeverSeesAHalfWrittenValue) {
+  auto cell = make_shared_cell(Pair{"0", "0"});
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 1; i <= 20000; ++i) cell->replace(Pair{std::to_string(i), std::to_string(i)});
+    done = true;
+  });
+  Pair mine;
+  std::uint64_t version = 0;
+  do {
+    cell->refresh(mine, version);
+    ASSERT_EQ(mine.a, mine.b);
+  } while (!done);
+  writer.join();
+  cell->refresh(mine, version);
+  EXPECT_EQ(mine.a, "20000");
+}
+
 TEST(SpawnDetached, RunsTheBodyOnAnotherThread) {
   std::atomic<bool> ran{false};
   std::atomic<bool> other{false};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/desktop_app.h"
+#include "app/list_rows.h"
 #include "app/toast.h"
 #include "app/widgets.h"
 #include "common/spawn_thread.h"
@@ -25,6 +26,14 @@ FrameStyle device_frame_style() {
   style.rounding = 10.0f;
   style.fill = SURFACE_SOFT;
   return style;
+}
+
+// The height of a device's row frame: its one line of name, detail and button.
+float device_frame_height(GuiContext& gui, const Trusted& device) {
+  const float button = card_button_size(gui, kRevokeButton, revoke_look()).y;
+  const float line = std::max({text_size(gui, device.name, kNameStyle).y,
+                               text_size(gui, device_detail_line(device), kDetailStyle).y, button});
+  return line + 2 * device_frame_style().margin.y;
 }
 
 void start_revoke(const std::string& base, const Trusted& device) {
@@ -83,6 +92,12 @@ void draw_devices_card(GuiContext& gui, DesktopApp& app, const std::vector<Trust
     // device's id, so a poll that moves another device into the row between
     // press and release revokes nothing.
     for (std::size_t i = 0; i < devices.size(); ++i) {
+      const float height = device_frame_height(gui, devices[i]);
+      if (!row_near_view(height)) {
+        keep_row_place(height);
+        add_space(6.0f);
+        continue;
+      }
       const std::string& id = devices[i].id;
       ImGui::PushID(static_cast<int>(i));
       ImGui::PushID(id.data(), id.data() + id.size());

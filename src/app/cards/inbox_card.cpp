@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/cards/inbox_texts.h"
+#include "app/list_rows.h"
 #include "app/widgets.h"
 #include "common/spawn_thread.h"
 #include "hub/hub_requests.h"
@@ -31,10 +32,37 @@ FrameStyle session_frame_style() {
   return style;
 }
 
+const RowButton kSessionButtons[] = {{kDeclineLabel, decline_look()}, {kAcceptLabel, accept_look()}};
+
 ImVec2 session_summary_size(GuiContext& gui, const Session& session, float width) {
   ImVec2 a = text_size(gui, session.sender, kSenderStyle, width);
   ImVec2 b = text_size(gui, session_summary_line(session), kSummaryStyle, width);
   return ImVec2(std::max(a.x, b.x), a.y + ImGui::GetStyle().ItemSpacing.y + b.y);
+}
+
+// Where the summary wraps (its width), before the buttons instead of under them.
+float session_summary_width(GuiContext& gui, float row_width) {
+  return row_width - row_buttons_width(gui, kSessionButtons) - ImGui::GetStyle().ItemSpacing.x;
+}
+
+float session_row_height(GuiContext& gui, ImVec2 summary) {
+  return std::max(summary.y, row_buttons_height(gui, kSessionButtons));
+}
+
+// The height of a session's frame `width` wide, as drawn: the row, 8 points,
+// then each line below with the item spacing before it.
+float session_frame_height(GuiContext& gui, const Session& session, float width) {
+  const FrameStyle style = session_frame_style();
+  const float inner = width - 2 * style.margin.x;
+  const float spacing = ImGui::GetStyle().ItemSpacing.y;
+  ImVec2 summary = session_summary_size(gui, session, session_summary_width(gui, inner));
+  float content = session_row_height(gui, summary) + 8.0f;
+  std::size_t listed = std::min(session.files.size(), kListedSessionFiles);
+  for (std::size_t f = 0; f < listed; ++f) {
+    content += spacing + text_size(gui, session_file_line(session.files[f]), kFileLineStyle, inner).y;
+  }
+  if (auto more = session_more_line(session)) content += spacing + text_size(gui, *more, kMoreStyle, inner).y;
+  return content + 2 * style.margin.y;
 }
 
 }  // namespace
@@ -54,19 +82,15 @@ void draw_session_summary(GuiContext& gui, const Session& session) {
 }
 
 void draw_session_buttons(GuiContext& gui, Row& row, const std::string& hub_url, const Session& session) {
-  const RowButton buttons[] = {{kDeclineLabel, decline_look()}, {kAcceptLabel, accept_look()}};
-  std::optional<std::size_t> clicked = place_buttons_right(gui, row, buttons);
+  std::optional<std::size_t> clicked = place_buttons_right(gui, row, kSessionButtons);
   if (clicked) start_session_action(hub_url, session, *clicked == 0 ? "decline" : "accept");
 }
 
 void draw_session_row(GuiContext& gui, const Session& session, const std::string& hub_url) {
-  const RowButton buttons[] = {{kDeclineLabel, decline_look()}, {kAcceptLabel, accept_look()}};
   float start_x = ImGui::GetCursorScreenPos().x;
-  // The summary wraps before the buttons instead of running under them.
-  float summary_right =
-      start_x + available_width() - row_buttons_width(gui, buttons) - ImGui::GetStyle().ItemSpacing.x;
+  float summary_right = start_x + session_summary_width(gui, available_width());
   ImVec2 summary = session_summary_size(gui, session, summary_right - start_x);
-  Row row(std::max(summary.y, row_buttons_height(gui, buttons)));
+  Row row(session_row_height(gui, summary));
   row.place_left(summary);
   {
     RegionScope region(summary_right);
@@ -86,6 +110,12 @@ void draw_inbox_card(GuiContext& gui, const std::vector<Session>& sessions, cons
     }
     for (std::size_t i = 0; i < sessions.size(); ++i) {
       const Session& session = sessions[i];
+      const float height = session_frame_height(gui, session, available_width());
+      if (!row_near_view(height)) {
+        keep_row_place(height);
+        add_space(10.0f);
+        continue;
+      }
       // The buttons' labels repeat from row to row. The session's id keeps a
       // press and its release on the same session when a poll reorders the
       // list in between; the index separates repeated ids.

@@ -3,7 +3,6 @@
 #include <backends/imgui_impl_sdl.h>
 
 #include <algorithm>
-#include <chrono>
 
 namespace kw {
 namespace {
@@ -26,6 +25,12 @@ bool is_input(const SDL_Event& e) {
   }
 }
 
+std::uint32_t button_bit(const SDL_Event& e) { return e.button.button < 32 ? 1u << e.button.button : 0u; }
+
+bool valid_scancode(const SDL_Event& e) {
+  return e.key.keysym.scancode >= 0 && e.key.keysym.scancode < SDL_NUM_SCANCODES;
+}
+
 }  // namespace
 
 RepaintHandle sdl_repaint_handle(std::shared_ptr<RepaintGate> gate) {
@@ -39,6 +44,31 @@ RepaintHandle sdl_repaint_handle(std::shared_ptr<RepaintGate> gate) {
   });
 }
 
+bool InputBatch::undone_by(const SDL_Event& e) const {
+  switch (e.type) {
+    case SDL_KEYDOWN:
+      return valid_scancode(e) && keys_up_.test(e.key.keysym.scancode);
+    case SDL_KEYUP:
+      return valid_scancode(e) && keys_down_.test(e.key.keysym.scancode);
+    case SDL_MOUSEBUTTONDOWN:
+      return (buttons_up_ & button_bit(e)) != 0;
+    default:
+      return false;
+  }
+}
+
+void InputBatch::add(const SDL_Event& e) {
+  if (e.type == SDL_KEYDOWN && valid_scancode(e)) keys_down_.set(e.key.keysym.scancode);
+  if (e.type == SDL_KEYUP && valid_scancode(e)) keys_up_.set(e.key.keysym.scancode);
+  if (e.type == SDL_MOUSEBUTTONUP) buttons_up_ |= button_bit(e);
+}
+
+void InputBatch::clear() {
+  keys_down_.reset();
+  keys_up_.reset();
+  buttons_up_ = 0;
+}
+
 void EventPump::handle(const SDL_Event& e) {
   ImGui_ImplSDL2_ProcessEvent(&e);
   if (e.type == SDL_QUIT) running_ = false;
@@ -50,21 +80,62 @@ void EventPump::handle(const SDL_Event& e) {
   // A repaint event only wakes the loop; what was asked for is in the gate.
 }
 
+void EventPump::take(const SDL_Event& e) {
+  if (batch_.undone_by(e)) {
+    held_ = e;
+    return;
+  }
+  batch_.add(e);
+  handle(e);
+}
+
+void EventPump::next_batch() {
+  batch_.clear();
+  if (!held_) return;
+  SDL_Event e = *held_;
+  held_.reset();
+  take(e);
+}
+
 void EventPump::take_requests() {
   if (auto by = gate_.wake()) scheduler_.frame_wanted_by(*by);
 }
 
 void EventPump::wait_for_work() {
   take_requests();
-  if (scheduler_.due(Clock::now()) || !gate_.sleep_until(scheduler_.wake_at())) return;
+  const Clock::time_point now = Clock::now();
+  if (scheduler_.due(now)) return;
+  if (held_ || scheduler_.frame_coming()) {
+    // A frame comes at the display's pace anyway, and it handles whatever
+    // arrives until then: no event needs to wake the thread before it (a
+    // fast mouse would, at every motion). A held event's batch has asked
+    // for that frame, and nothing more is taken in before it.
+    int ms = scheduler_.wait_ms(now);
+    SDL_Delay(static_cast<Uint32>(ms >= 0 ? ms : FrameScheduler::kFramePace.count()));
+    return;
+  }
+  if (!gate_.sleep_until(scheduler_.wake_at())) return;
   SDL_Event e;
   int timeout = scheduler_.wait_ms(Clock::now());
-  if (timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout)) handle(e);
+  if (timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout)) take(e);
 }
 
 void EventPump::pump() {
   SDL_Event e;
-  while (SDL_PollEvent(&e)) handle(e);
+  while (!held_ && SDL_PollEvent(&e)) take(e);
+}
+
+void EventPump::run(const std::function<void(Clock::time_point)>& draw) {
+  while (running_) {
+    wait_for_work();
+    pump();
+    if (!running_) break;
+    take_requests();
+    const Clock::time_point now = Clock::now();
+    if (!scheduler_.due(now)) continue;
+    draw(now);
+    next_batch();
+  }
 }
 
 }  // namespace kw

@@ -2,7 +2,12 @@
 
 #include <SDL.h>
 
+#include <bitset>
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/platform/frame_scheduler.h"
 #include "app/platform/repaint_gate.h"
@@ -15,30 +20,60 @@ namespace kw {
 // then anyway. Safe to call from any thread.
 RepaintHandle sdl_repaint_handle(std::shared_ptr<RepaintGate> gate);
 
-// Feeds the window's events to the toolkit and the scheduler, and sleeps
-// while there is nothing to do. GUI thread only.
+// The keys and mouse buttons that the events since the last frame pressed
+// or released. The toolkit keeps one state per key for a frame, so a key
+// released after its press (or pressed again after its release) within one
+// frame would be lost; a mouse button's press is kept through its release,
+// but not a second press.
+class InputBatch {
+ public:
+  // Whether `e` would undo what an earlier event of the batch did.
+  bool undone_by(const SDL_Event& e) const;
+  void add(const SDL_Event& e);
+  void clear();
+
+ private:
+  std::bitset<SDL_NUM_SCANCODES> keys_down_, keys_up_;
+  std::uint32_t buttons_up_ = 0;
+};
+
+// Feeds the window's events to the toolkit and the scheduler, draws the
+// frames the scheduler asks for, and sleeps while there is nothing to do.
+// Every event waiting when a frame starts is handled before it, except one
+// that would undo an earlier event's key or button: that one, and what
+// follows it, waits for the next frame. GUI thread only.
 class EventPump {
  public:
+  using Clock = std::chrono::steady_clock;
+
   EventPump(SDL_Window* window, RepaintGate& gate, FrameScheduler& scheduler)
       : window_(window), gate_(gate), scheduler_(scheduler) {}
+
+  // Until the window is closed: `draw(start)` for each frame the scheduler
+  // asks for, with the time the frame starts at.
+  void run(const std::function<void(Clock::time_point)>& draw);
 
   // False once the window was closed.
   bool running() const { return running_; }
 
+ private:
   // Sleeps until an event, unless a frame is due or a request noted in the
   // gate falls before the wake-up time.
   void wait_for_work();
-  // Handles every event that is waiting.
+  // Takes in every event that is waiting.
   void pump();
   // Tells the scheduler by when the workers' requests want a frame.
   void take_requests();
-
- private:
+  void take(const SDL_Event& e);
   void handle(const SDL_Event& e);
+  // A frame has been drawn: the next batch starts, with the event held back.
+  void next_batch();
 
   SDL_Window* window_;
   RepaintGate& gate_;
   FrameScheduler& scheduler_;
+  InputBatch batch_;
+  std::optional<SDL_Event> held_;
   bool running_ = true;
 };
 

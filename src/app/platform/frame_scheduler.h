@@ -10,8 +10,11 @@ namespace kw {
 // make a click and hovers settle), the window being exposed, a frame asked
 // for by a time (a worker's repaint request, or the last frame's own request
 // for its successor), or the last frame not being final (fonts missing, or
-// the toolkit's layout still moving). Otherwise the thread sleeps. Pure
-// bookkeeping on the GUI thread: the caller passes the time in.
+// the toolkit's layout still moving). Otherwise the thread sleeps. The
+// frames that input and a moving layout ask for come at most at the
+// display's rate, and their count runs from the last event: events that
+// arrive faster than that share frames. Pure bookkeeping on the GUI thread:
+// the caller passes the time in.
 class FrameScheduler {
  public:
   using Clock = std::chrono::steady_clock;
@@ -22,6 +25,9 @@ class FrameScheduler {
   // Frames in a row that a still-moving layout may ask for; a layout that
   // never settles then waits for the next frame asked for otherwise.
   static constexpr int kMaxSettleFrames = 4;
+  // The least time between the starts of two frames asked for by input or
+  // by a moving layout: a 60 Hz display's frame.
+  static constexpr std::chrono::milliseconds kFramePace{16};
 
   void input();
   void exposed();
@@ -33,9 +39,13 @@ class FrameScheduler {
   // Milliseconds to wait for an event from `now`: never before wake_at(),
   // -1 for no limit.
   int wait_ms(TimePoint now) const;
+  // Whether a frame comes at wake_at() whatever arrives before then: input
+  // or a moving layout asked for one at the display's pace, and nothing
+  // but an exposure could make it come earlier.
+  bool frame_coming() const { return paced_wanted() && last_start_.has_value(); }
 
-  // A due frame starts: it serves everything asked for until now.
-  void start_frame();
+  // A due frame starts at `now`: it serves everything asked for until now.
+  void start_frame(TimePoint now);
   // Whether the frame must be shown even if it draws what is on screen
   // already: the window was exposed and has not been drawn since.
   bool must_show() const { return show_; }
@@ -49,10 +59,15 @@ class FrameScheduler {
   void end_frame(const FrameEnd& end);
 
  private:
+  // Input or a moving layout asks for a frame, paced after the last one.
+  bool paced_wanted() const { return input_frames_ > 0 || settling_; }
+
   bool now_ = true;  // the first frame
   bool show_ = true;
   int input_frames_ = 0;
   int settle_frames_ = 0;
+  bool settling_ = false;
+  std::optional<TimePoint> last_start_;
   std::optional<TimePoint> by_;
 };
 

@@ -128,9 +128,9 @@ void show_if_changed(SDL_Window* window, const FontBook& fonts, FrameState& stat
 }
 
 // Runs one frame of `app`; shows it unless it draws what is on screen already.
-void draw_frame(SDL_Window* window, WindowParts& parts, FrameState& state, WindowApp& app) {
+void draw_frame(SDL_Window* window, WindowParts& parts, FrameState& state, WindowApp& app, Clock::time_point start) {
   trim_start_up_memory(state);
-  state.scheduler.start_frame();
+  state.scheduler.start_frame(start);
   parts.gui.next_frame_by.reset();
   parts.gui.clipboard_output.reset();
 
@@ -163,13 +163,7 @@ std::optional<std::string> run_native_window(const std::string& app_name, const 
   FrameState state;
   EventPump events(gl.window, *parts.gate, state.scheduler);
 
-  while (events.running()) {
-    events.wait_for_work();
-    events.pump();
-    if (!events.running()) break;
-    events.take_requests();
-    if (state.scheduler.due(Clock::now())) draw_frame(gl.window, parts, state, *app);
-  }
+  events.run([&](Clock::time_point start) { draw_frame(gl.window, parts, state, *app, start); });
 
   // Textures go while the context is current; the workers keep their cells.
   app.reset();

@@ -32,9 +32,10 @@ using CreateApp = std::function<std::unique_ptr<WindowApp>(GuiContext& gui)>;
 // Frames run when the FrameScheduler asks: on input, on exposure, by the
 // time a worker's repaint request or the last frame asked for (a frame the
 // window draws anyway by then serves a request, without waking it), and
-// while the toolkit's layout settles; otherwise the thread sleeps. A frame
-// whose drawing is the same as the one on screen is not shown again, unless
-// the window was exposed. Returns
+// while the toolkit's layout settles; otherwise the thread sleeps. Input
+// and settling frames come at most at the display's rate, each handling
+// every event that came before it. A frame whose drawing is the same as the
+// one on screen is not shown again, unless the window was exposed. Returns
 // nothing when the window ran and was closed, or the reason it could not run.
 std::optional<std::string> run_native_window(const std::string& app_name, const WindowOptions& options,
                                              CreateApp create_app);

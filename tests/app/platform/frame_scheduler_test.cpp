@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "app/desktop_app.h"
@@ -24,10 +25,56 @@ const TimePoint t0 = Clock::time_point{} + 1000s;
 int frames_due(FrameScheduler& s, TimePoint now, const FrameEnd& end = {}) {
   int n = 0;
   for (; n < 100 && s.due(now); ++n) {
-    s.start_frame();
+    s.start_frame(now);
     s.end_frame(end);
   }
   return n;
+}
+
+// Runs the frames the scheduler asks for from `from` until before `until`,
+// waking when it says, each ending with `end(start)`, and taking no time;
+// their start times (at most 10,000).
+template <typename End>
+std::vector<TimePoint> frames_between(FrameScheduler& s, TimePoint from, TimePoint until, End end) {
+  std::vector<TimePoint> starts;
+  TimePoint now = from;
+  while (now < until && starts.size() < 10000) {
+    if (s.due(now)) {
+      s.start_frame(now);
+      s.end_frame(end(now));
+      starts.push_back(now);
+      continue;
+    }
+    std::optional<TimePoint> wake = s.wake_at();
+    if (!wake || *wake >= until) break;
+    now = std::max(now, *wake);
+  }
+  return starts;
+}
+
+// A frame that asks for its successor within 2 s and laid out as before.
+FrameEnd settled(TimePoint start) { return FrameEnd{start + 2s, false, false}; }
+// One whose layout is still moving.
+FrameEnd moving(TimePoint start) { return FrameEnd{start + 2s, false, true}; }
+
+// Motion events every `gap` from `from` (`count` of them), with the frames
+// the scheduler asks for in between; the frames' start times, up to 1 s
+// after the last event.
+template <typename End>
+std::vector<TimePoint> frames_for_motion(FrameScheduler& s, TimePoint from, int count, std::chrono::microseconds gap,
+                                         End end) {
+  std::vector<TimePoint> starts;
+  for (int i = 0; i < count; ++i) {
+    const TimePoint at = from + i * gap;
+    s.input();
+    const TimePoint next = i + 1 < count ? at + gap : at + 1s;
+    for (TimePoint t : frames_between(s, at, next, end)) starts.push_back(t);
+  }
+  return starts;
+}
+
+int count_in(const std::vector<TimePoint>& starts, TimePoint from, TimePoint to) {
+  return static_cast<int>(std::count_if(starts.begin(), starts.end(), [&](TimePoint t) { return t >= from && t < to; }));
 }
 
 // A scheduler past its first frame, which asked for the next within 2 s.
@@ -73,14 +120,62 @@ TEST(FrameScheduler, RequestsTakeTheEarliestAndAFrameServesAllMadeBeforeIt) {
   EXPECT_EQ(frames_due(s, t0 + 2400ms), 0);
 }
 
-TEST(FrameScheduler, InputRunsThreeFrames) {
+TEST(FrameScheduler, InputRunsThreeFramesAtTheDisplaysPace) {
   FrameScheduler s = idle_at(t0);
   s.input();
-  EXPECT_EQ(frames_due(s, t0 + 100ms, {t0 + 2100ms}), 3);
+  std::vector<TimePoint> starts = frames_between(s, t0 + 100ms, t0 + 1s, settled);
+  EXPECT_EQ(starts, (std::vector<TimePoint>{t0 + 100ms, t0 + 116ms, t0 + 132ms}));
   s.input();
-  s.input();  // a burst of events: still three
-  EXPECT_EQ(frames_due(s, t0 + 200ms, {t0 + 2200ms}), 3);
-  EXPECT_EQ(s.wake_at(), t0 + 2200ms);
+  s.input();  // events that came together: still three
+  EXPECT_EQ(frames_between(s, t0 + 200ms, t0 + 1s, settled).size(), 3u);
+  EXPECT_EQ(s.wake_at(), t0 + 2232ms);
+}
+
+// An event right after a frame waits for the display's next frame, and
+// every event that came by then is handled by that one frame.
+TEST(FrameScheduler, InputRightAfterAFrameWaitsForThePace) {
+  FrameScheduler s = idle_at(t0);
+  s.frame_wanted_by(t0 + 1s);
+  EXPECT_EQ(frames_due(s, t0 + 1s, settled(t0 + 1s)), 1);
+  EXPECT_FALSE(s.frame_coming());  // only the 2 s frame, which input comes before
+  s.input();
+  EXPECT_TRUE(s.frame_coming());  // events until then need not wake the loop
+  EXPECT_FALSE(s.due(t0 + 1015ms));
+  EXPECT_EQ(s.wake_at(), t0 + 1016ms);
+  EXPECT_EQ(s.wait_ms(t0 + 1005ms), 11);
+  s.input();
+  EXPECT_EQ(frames_due(s, t0 + 1016ms, settled(t0 + 1016ms)), 1);
+  EXPECT_FALSE(s.due(t0 + 1031ms));
+}
+
+// A burst of 1,000 motion events, one a millisecond: frames follow every
+// 16 ms while it lasts, not three for each event, and exactly three come
+// from its last event on (the one handling it and two more).
+TEST(FrameScheduler, MotionBurstGetsFramesAtTheDisplaysRateAndThreeAfterItsLastEvent) {
+  FrameScheduler s = idle_at(t0);
+  const TimePoint from = t0 + 500ms;
+  std::vector<TimePoint> starts = frames_for_motion(s, from, 1000, 1ms, settled);
+  const TimePoint last_event = from + 999ms;
+  const int during = count_in(starts, from, last_event);
+  EXPECT_GE(during, 999 / 16);
+  EXPECT_LE(during, 999 / 16 + 1);
+  EXPECT_EQ(count_in(starts, last_event, last_event + 1s), 3);
+  for (std::size_t i = 1; i < starts.size(); ++i) EXPECT_GE(starts[i] - starts[i - 1], 16ms) << i;
+  // Then the window rests until its 2 s frame.
+  EXPECT_EQ(s.wake_at(), starts.back() + 2s);
+}
+
+// Events further apart than an event's three frames: each gets its frame
+// at once and its three, as a single event does.
+TEST(FrameScheduler, SlowMotionGetsAFrameAtOnceForEachEvent) {
+  FrameScheduler s = idle_at(t0);
+  const TimePoint from = t0 + 500ms;
+  std::vector<TimePoint> starts = frames_for_motion(s, from, 10, 50ms, settled);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_NE(std::find(starts.begin(), starts.end(), from + i * 50ms), starts.end()) << i;
+    EXPECT_EQ(count_in(starts, from + i * 50ms, from + (i + 1) * 50ms), 3) << i;
+  }
+  EXPECT_EQ(starts.size(), 30u);
 }
 
 TEST(FrameScheduler, ExposureRunsOneFrameThatIsShownWhateverItDraws) {
@@ -98,7 +193,7 @@ TEST(FrameScheduler, ExposureRunsOneFrameThatIsShownWhateverItDraws) {
 TEST(FrameScheduler, IncompleteFrameIsRedrawnAtOnce) {
   FrameScheduler s = idle_at(t0);
   s.exposed();
-  s.start_frame();
+  s.start_frame(t0 + 1s);
   s.end_frame({t0 + 3s, /*incomplete=*/true, false});
   EXPECT_TRUE(s.due(t0 + 1s));
   EXPECT_TRUE(s.must_show());
@@ -106,22 +201,43 @@ TEST(FrameScheduler, IncompleteFrameIsRedrawnAtOnce) {
 }
 
 TEST(FrameScheduler, MovingLayoutGetsFourMoreFramesInARow) {
-  EXPECT_EQ(FrameScheduler::kMaxSettleFrames, 4);
   FrameScheduler s = idle_at(t0);
-  const auto moving = [](TimePoint at) { return FrameEnd{at + 2s, false, true}; };
-  // A frame that moved the layout, and four more after it: not five.
+  // A frame that moved the layout, and four more after it at the display's
+  // rate: not five.
   s.frame_wanted_by(t0 + 1s);
-  EXPECT_EQ(frames_due(s, t0 + 1s, moving(t0 + 1s)), 1 + FrameScheduler::kMaxSettleFrames);
+  std::vector<TimePoint> starts = frames_between(s, t0 + 1s, t0 + 2s, moving);
+  EXPECT_EQ(starts, (std::vector<TimePoint>{t0 + 1s, t0 + 1016ms, t0 + 1032ms, t0 + 1048ms, t0 + 1064ms}));
   // A layout that never settles gets no more until something asks.
   EXPECT_FALSE(s.due(t0 + 2s));
-  EXPECT_EQ(frames_due(s, t0 + 3s, moving(t0 + 3s)), 1);
-  // Input frames count among them.
-  s.input();
-  EXPECT_EQ(frames_due(s, t0 + 4s, moving(t0 + 4s)), 3);
+  EXPECT_EQ(frames_due(s, t0 + 3064ms, moving(t0 + 3064ms)), 1);
+  EXPECT_FALSE(s.due(t0 + 3500ms));
   // Once settled, a new change gets its frames again.
-  EXPECT_EQ(frames_due(s, t0 + 6s, {t0 + 8s}), 1);
-  s.input();
-  EXPECT_EQ(frames_due(s, t0 + 7s, moving(t0 + 7s)), 1 + FrameScheduler::kMaxSettleFrames);
+  s.frame_wanted_by(t0 + 4s);
+  EXPECT_EQ(frames_due(s, t0 + 4s, settled(t0 + 4s)), 1);
+  s.frame_wanted_by(t0 + 5s);
+  EXPECT_EQ(frames_between(s, t0 + 5s, t0 + 6s, moving).size(), 5u);
+}
+
+// Input frames count among the settling frames, and the settling frames'
+// count runs from the last event: however long the mouse moved over a
+// layout that keeps moving, five frames follow its last event (the one
+// handling it and four), all at the display's rate.
+TEST(FrameScheduler, SettlingFramesCountFromTheLastEvent) {
+  FrameScheduler s = idle_at(t0);
+  const TimePoint from = t0 + 500ms;
+  std::vector<TimePoint> starts = frames_for_motion(s, from, 125, 8ms, moving);  // 1 s at 125 Hz
+  const TimePoint last_event = from + 124 * 8ms;
+  EXPECT_EQ(count_in(starts, last_event, last_event + 1s), 5);
+  EXPECT_LE(count_in(starts, from, last_event), 992 / 16 + 1);
+  for (std::size_t i = 1; i < starts.size(); ++i) EXPECT_GE(starts[i] - starts[i - 1], 16ms) << i;
+
+  // A single event over a layout that settles in its second frame: three
+  // frames, the input's.
+  FrameScheduler once = idle_at(t0);
+  once.input();
+  int n = 0;
+  std::vector<TimePoint> after = frames_between(once, t0 + 1s, t0 + 2s, [&](TimePoint at) { return ++n == 1 ? moving(at) : settled(at); });
+  EXPECT_EQ(after.size(), 3u);
 }
 
 // The window's own update, headless, in the frames the scheduler runs, on a
@@ -163,7 +279,7 @@ class IdleWindow : public ::testing::Test {
   }
 
   void frame() {
-    scheduler_.start_frame();
+    scheduler_.start_frame(now_);
     const auto real = Clock::now();
     ui_.frame([&] { desktop_app_update(app_, ui_.gui()); });
     std::optional<TimePoint> next;
@@ -199,8 +315,8 @@ class IdleWindow : public ::testing::Test {
 };
 
 TEST_F(IdleWindow, RunsOnlyTheFramesAskedFor) {
-  run_until(t0);
-  const int start_up = frames_in(t0, t0 + 1ms);
+  run_until(t0 + 100ms);
+  const int start_up = frames_in(t0, t0 + 100ms);
   EXPECT_GE(start_up, 2);  // the first frame, and its layout settling
   EXPECT_LE(start_up, 8);
   ASSERT_TRUE(clipboard_box_clipped());
@@ -209,7 +325,7 @@ TEST_F(IdleWindow, RunsOnlyTheFramesAskedFor) {
 
   // Idle: a frame every 2 s (each a little over, as asked from within a frame).
   run_until(t0 + 20s + 500ms);
-  EXPECT_EQ(frames_in(t0 + 1ms, t0 + 20s + 500ms), 10);
+  EXPECT_EQ(frames_in(t0 + 100ms, t0 + 20s + 500ms), 10);
   for (std::size_t i = start_up; i < frames_.size(); ++i) {
     EXPECT_GE(frames_[i] - frames_[i - 1], 2s) << i;
     EXPECT_LT(frames_[i] - frames_[i - 1], 2100ms) << i;

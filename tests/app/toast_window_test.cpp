@@ -1,0 +1,124 @@
+// The toast's life in the real program (Xvfb, Mesa's software OpenGL): it
+// goes 4 s after the click that set it, not with the next 2 s frame.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app/cards/pairing_texts.h"
+#include "app/palette.h"
+#include "support/loopback_http_server.h"
+#include "support/toast_reading.h"
+#include "support/window_on_hub.h"
+
+namespace kw {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using test::LoopbackHttpServer;
+using test::Reply;
+using test::Screenshot;
+using test::WindowGeometry;
+
+void serve_pairing_only(LoopbackHttpServer& hub) {
+  hub.on("/api/pairing", Reply::json(200, R"({"name":"Desk","platform":"linux","pairCode":"482913",)"
+                                          R"("pairUrl":"kestorwillow://pair?code=482913","downloadDir":"/tmp"})"));
+  for (const char* path : {"/api/sessions", "/api/trusted", "/api/notifications", "/api/files"}) {
+    hub.on(path, Reply::json(200, "[]"));
+  }
+  hub.on("/api/clipboard", Reply::json(200, R"({"text":"","source":"","updatedAt":0})"));
+  hub.otherwise(Reply::status(200));
+}
+
+struct Point {
+  int x = 0, y = 0;
+};
+
+// The middle of the "Copy pairing link" button: the rows of the window with
+// a 180-point run of ACCENT fill (no text in ACCENT is that wide).
+std::optional<Point> copy_link_button(const Screenshot& s, const WindowGeometry& g) {
+  int first = -1, last = -1;
+  for (int y = 0; y < g.height; ++y) {
+    if (s.count(g.x, g.y + y, g.x + g.width, g.y + y + 1, ACCENT.r, ACCENT.g, ACCENT.b) >= 150) {
+      if (first < 0) first = y;
+      last = y;
+    }
+  }
+  if (first < 0) return std::nullopt;
+  const int y = (first + last) / 2;
+  long sum = 0, n = 0;
+  for (int x = 0; x < g.width; ++x) {
+    if (s.is(g.x + x, g.y + y, ACCENT.r, ACCENT.g, ACCENT.b)) sum += x, ++n;
+  }
+  return Point{static_cast<int>(sum / n), y};
+}
+
+struct TimedShot {
+  Clock::time_point begun, ended;
+  Screenshot shot;
+};
+
+class ToastWindow : public test::WindowOnHub {};
+
+// The mouse moves about 1 s after the click, so the window's 2 s frames come at
+// about 3 s and 5 s after it: a toast that waited for them would show until
+// 5 s. It shows in every screenshot taken before 3.9 s after the click and
+// in none begun after 4.5 s.
+TEST_F(ToastWindow, GoesFourSecondsAfterTheClick) {
+  LoopbackHttpServer hub;
+  serve_pairing_only(hub);
+  WindowGeometry g = open(hub);
+  ASSERT_GT(g.width, 0);
+  Screenshot ready = tools_.screenshot_until([&](const Screenshot& s) { return copy_link_button(s, g).has_value(); });
+  std::optional<Point> button = copy_link_button(ready, g);
+  ASSERT_TRUE(button) << window_->stderr_text();
+  // The first reading draws every candidate text once: not in the timed part.
+  ASSERT_EQ(test::read_toast(ready, g), std::nullopt);
+
+  const Clock::time_point click_begun = Clock::now();
+  tools_.click(g.x + button->x, g.y + button->y);
+  const Clock::time_point clicked = Clock::now();
+  // Screenshots from then on, read afterwards (reading one takes longer than
+  // taking it); the mouse moves once, 1 s after the click.
+  // Until 5.5 s, and at least one begun after 4.5 s (a screenshot can take
+  // a second on a busy machine).
+  std::vector<TimedShot> shots;
+  bool moved = false;
+  std::this_thread::sleep_until(clicked + 500ms);
+  while (Clock::now() < clicked + 20s &&
+         (Clock::now() < clicked + 5500ms || shots.empty() || shots.back().begun <= clicked + 4500ms)) {
+    if (!moved && Clock::now() >= clicked + 1s) {
+      tools_.move_mouse(g.x + g.width / 2, g.y + 20);
+      moved = true;
+    }
+    TimedShot t;
+    t.begun = Clock::now();
+    t.shot = tools_.screenshot();
+    t.ended = Clock::now();
+    shots.push_back(std::move(t));
+  }
+
+  int before = 0, after = 0;
+  std::string taken;  // when each screenshot was taken, for the failure message
+  for (const TimedShot& t : shots) {
+    taken += " " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(t.begun - click_begun).count()) +
+             "-" + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(t.ended - click_begun).count());
+  }
+  for (const TimedShot& t : shots) {
+    ASSERT_TRUE(t.shot.ok());
+    const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(t.begun - click_begun).count();
+    if (t.begun > clicked + 500ms && t.ended < click_begun + 3900ms) {
+      ++before;
+      EXPECT_EQ(test::read_toast(t.shot, g), kPairingLinkCopied) << "screenshot at " << at << " ms";
+    }
+    if (t.begun > clicked + 4500ms) {
+      ++after;
+      EXPECT_EQ(test::read_toast(t.shot, g), std::nullopt) << "screenshot at " << at << " ms";
+    }
+  }
+  EXPECT_GE(before, 1) << "screenshots (ms after the click):" << taken;
+  EXPECT_GE(after, 1) << "screenshots (ms after the click):" << taken;
+}
+
+}  // namespace
+}  // namespace kw
