@@ -212,6 +212,22 @@ std::vector<char32_t> face_characters() {
   return out;
 }
 
+// `text` as labels short enough to be laid out whole each frame, so every
+// one of its characters counts as drawn, in view or not (a long label draws
+// only what its clip shows).
+void whole_labels(GuiContext& gui, std::string_view text, TextStyle style) {
+  std::size_t begin = 0, pos = 0;
+  while (pos < text.size()) {
+    const std::size_t at = pos;
+    next_code_point(text, pos);
+    if (pos - begin > 256) {
+      label(gui, text.substr(begin, at - begin), style);
+      begin = at;
+    }
+  }
+  if (begin < text.size()) label(gui, text.substr(begin), style);
+}
+
 // An atlas of at most 640 pixels a side: its glyph cache holds far fewer
 // glyphs than face_characters().
 void small_atlas(test::HeadlessUi& ui) {
@@ -359,7 +375,7 @@ TEST(FontBook, GlyphWithoutRoomAsksForTheFrameThatFreesIt) {
   bool old_text = true, new_text = false;
   const auto body = [&] {
     ImGui::Begin("t");
-    if (old_text) label(ui.gui(), full, TextStyle{.size = kSmallTextSize});
+    if (old_text) whole_labels(ui.gui(), full, TextStyle{.size = kSmallTextSize});
     if (new_text) label(ui.gui(), zhe, TextStyle{.size = 28.0f});
     ImGui::End();
   };
@@ -398,7 +414,7 @@ TEST(FontBook, ScatteredGlyphsOnScreenKeepNoGlyphOut) {
   bool first = true;
   const auto body = [&] {
     ImGui::Begin("t");
-    label(ui.gui(), first ? full : sparse, TextStyle{.size = kSmallTextSize});
+    whole_labels(ui.gui(), first ? full : sparse, TextStyle{.size = kSmallTextSize});
     if (!first) label(ui.gui(), large, TextStyle{.size = 28.0f});
     ImGui::End();
   };
