@@ -255,7 +255,13 @@ TEST_F(X11ClipboardServeTest, AnOldTransferEndsWhenItsReaderGoesOrFallsSilent) {
 // test's own connection, polling one, still works.
 TEST_F(X11ClipboardServeTest, APollFailureEndsTheServingThreadWithoutSpinning) {
   X11Clipboard clipboard(display_.name());
+  // UBSan checks a thread's state's type as the thread ends, through a pipe
+  // that the limit below forbids; a serving thread that ended before it
+  // leaves that check known.
+  ASSERT_TRUE(clipboard.write_text("first"));
+  test::WindowWatch first(display_, test::clipboard_owner(display_));
   ASSERT_TRUE(clipboard.write_text("text"));
+  ASSERT_TRUE(first.gone(2s));
   test::WindowWatch owner(display_, test::clipboard_owner(display_));
   std::unique_ptr<X11Link> link = X11Link::open(display_.name());
   ASSERT_TRUE(link);
