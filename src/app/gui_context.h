@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/composed_text_cache.h"
 #include "app/text_layout_cache.h"
 #include "common/repaint.h"
 
@@ -33,6 +34,8 @@ struct GuiContext {
 
   // The layouts of long texts, kept between frames (GUI thread only).
   TextLayoutCache text_layouts;
+  // Lines the cards put together from hub fields, kept between frames.
+  ComposedTextCache composed_texts;
 
   void request_frame_by(std::chrono::steady_clock::time_point at) {
     if (!next_frame_by || at < *next_frame_by) next_frame_by = at;

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -65,8 +66,24 @@ struct Exchange {
   bool stopped_at_head = false;
   int status = 0;
   std::optional<std::string> location;
+  std::optional<std::size_t> content_length;
   std::string body;
 };
+
+// Room taken ahead for a body of announced length; a larger announcement
+// grows the body as it arrives instead, so a false header costs nothing.
+constexpr std::size_t kMaxBodyReserve = 64u << 20;
+
+// The value of a Content-Length header: digits only, else nothing.
+std::optional<std::size_t> content_length_value(std::string_view value) {
+  if (value.empty() || value.size() > 19) return std::nullopt;
+  std::size_t n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return n;
+}
 
 std::string_view without_line_end(std::string_view line) {
   if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
@@ -105,6 +122,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     }
     ex.status = *status;
     ex.location.reset();
+    ex.content_length.reset();
     ex.expect_status_line = false;
     return length;
   }
@@ -123,8 +141,13 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
       ex.stopped_at_head = true;
       return 0;
     }
+    // Appending a large body piece by piece would copy it again at every
+    // doubling of the buffer.
+    if (ex.content_length) ex.body.reserve(std::min(*ex.content_length, kMaxBodyReserve));
     return length;
   }
+  if (is_header(line, "content-length"))
+    ex.content_length = content_length_value(trimmed(line.substr(sizeof("content-length:") - 1)));
   if (!ex.location && is_header(line, "location"))
     ex.location = std::string(trimmed(line.substr(sizeof("location:") - 1)));
   return length;

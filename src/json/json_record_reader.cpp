@@ -87,10 +87,12 @@ class RecordHandler : public StrictHandler {
   }
   bool string(json::string_t& value) {
     return scalar(Shape::String, [&](const JsonField& f, void* m) {
+      // The lexer clears its buffer before the next token, so the text can
+      // be taken rather than copied.
       if (f.kind == JsonFieldKind::Text) {
-        *static_cast<std::string*>(m) = value;
+        *static_cast<std::string*>(m) = std::move(value);
       } else if (f.kind == JsonFieldKind::OptionalText) {
-        *static_cast<std::optional<std::string>*>(m) = value;
+        *static_cast<std::optional<std::string>*>(m) = std::move(value);
       } else {
         return false;
       }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -101,6 +102,40 @@ TEST(FetchHubSnapshot, EachFailedReadLeavesOnlyItsFieldEmpty) {
     c.expect(expected);
     EXPECT_EQ(fetch_hub_snapshot(server.base_url()), expected);
     EXPECT_EQ(server.request_count(), 6u);
+  }
+}
+
+// Polls that keep the last answers give what fresh reads of the same bodies
+// give, poll after poll: an unchanged body, a changed one, a refused one, a
+// failed GET and the accepted body again after both.
+TEST(FetchHubSnapshot, KeptAnswersGiveWhatFreshReadsGive) {
+  LoopbackHttpServer server;
+  serve_full_hub(server);
+  const std::string other_clipboard = R"({"text":"other","source":"Tab","updatedAt":2})";
+  struct Step {
+    const char* name;
+    Reply clipboard;
+    std::function<void(HubSnapshot&)> expect;
+  };
+  const std::vector<Step> steps = {
+      {"first", Reply::json(200, kClipboard), [](HubSnapshot&) {}},
+      {"same body", Reply::json(200, kClipboard), [](HubSnapshot&) {}},
+      {"changed", Reply::json(200, other_clipboard),
+       [](HubSnapshot& s) { s.clipboard = ClipboardEntry{"other", "Tab", 2}; }},
+      {"refused", Reply::json(200, R"({"text":5})"), [](HubSnapshot& s) { s.clipboard = {}; }},
+      {"refused again", Reply::json(200, R"({"text":5})"), [](HubSnapshot& s) { s.clipboard = {}; }},
+      {"first again", Reply::json(200, kClipboard), [](HubSnapshot&) {}},
+      {"failed GET", Reply::status(500, kClipboard), [](HubSnapshot& s) { s.clipboard = {}; }},
+      {"first after the failure", Reply::json(200, kClipboard), [](HubSnapshot&) {}},
+  };
+  HubReadMemo memo;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    server.on("/api/clipboard", step.clipboard);
+    HubSnapshot expected = full_snapshot();
+    step.expect(expected);
+    EXPECT_EQ(fetch_hub_snapshot(server.base_url(), memo), expected);
+    EXPECT_EQ(fetch_hub_snapshot(server.base_url()), expected);
   }
 }
 

@@ -121,7 +121,12 @@ void draw_clipboard_card(GuiContext& gui, DesktopApp& app, const ClipboardEntry&
       draw_empty_state(gui, kNoClipboardTitle, kNoClipboardHint);
       return;
     }
-    label(gui, clipboard_info_line(entry, now), kInfoStyle);
+    // The head counts every character of the text: made once per entry.
+    const std::string& head = gui.composed_texts.get("clipboard-info-head", {entry.source, entry.text},
+                                                     [&] { return clipboard_info_head(entry); });
+    const std::string suffix = clipboard_age_suffix(entry, now);
+    label(gui, gui.composed_texts.get("clipboard-info", {head, suffix}, [&] { return head + suffix; }),
+          kInfoStyle);
     draw_clipboard_text_box(gui, entry.text);
   });
   ImGui::PopID();

@@ -10,20 +10,23 @@ std::size_t code_point_count(std::string_view utf8) {
   return count;
 }
 
-std::string clipboard_info_line(const ClipboardEntry& entry, std::optional<std::uint64_t> now_ms) {
+std::string clipboard_info_head(const ClipboardEntry& entry) {
   std::string line = "From ";
   line += entry.source.empty() ? std::string("unknown") : entry.source;
   line += " \u00b7 " + std::to_string(code_point_count(entry.text)) + " chars";
-  if (entry.updatedAt != 0) {
-    std::uint64_t age = 0;
-    if (now_ms && *now_ms > entry.updatedAt) age = *now_ms - entry.updatedAt;
-    if (age < 60000) {
-      line += " \u00b7 " + std::to_string(age / 1000) + "s ago";
-    } else {
-      line += " \u00b7 " + std::to_string(age / 60000) + "m ago";
-    }
-  }
   return line;
+}
+
+std::string clipboard_age_suffix(const ClipboardEntry& entry, std::optional<std::uint64_t> now_ms) {
+  if (entry.updatedAt == 0) return {};
+  std::uint64_t age = 0;
+  if (now_ms && *now_ms > entry.updatedAt) age = *now_ms - entry.updatedAt;
+  if (age < 60000) return " \u00b7 " + std::to_string(age / 1000) + "s ago";
+  return " \u00b7 " + std::to_string(age / 60000) + "m ago";
+}
+
+std::string clipboard_info_line(const ClipboardEntry& entry, std::optional<std::uint64_t> now_ms) {
+  return clipboard_info_head(entry) + clipboard_age_suffix(entry, now_ms);
 }
 
 }  // namespace kw

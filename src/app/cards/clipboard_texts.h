@@ -30,5 +30,9 @@ std::size_t code_point_count(std::string_view utf8);
 // in whole seconds below a minute, else in whole minutes. An entry from the
 // future, or a clock before the epoch, is 0 s old.
 std::string clipboard_info_line(const ClipboardEntry& entry, std::optional<std::uint64_t> now_ms);
+// Its two parts: "From {source} · {n} chars", which changes only with the
+// entry, and the age (empty when the entry's time is unknown).
+std::string clipboard_info_head(const ClipboardEntry& entry);
+std::string clipboard_age_suffix(const ClipboardEntry& entry, std::optional<std::uint64_t> now_ms);
 
 }  // namespace kw

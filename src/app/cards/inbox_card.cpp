@@ -126,7 +126,15 @@ void draw_inbox_card(GuiContext& gui, const std::vector<Session>& sessions, cons
         draw_session_row(gui, session, hub_url);
         add_space(8.0f);
         std::size_t listed = std::min(session.files.size(), kListedSessionFiles);
-        for (std::size_t f = 0; f < listed; ++f) label(gui, session_file_line(session.files[f]), kFileLineStyle);
+        for (std::size_t f = 0; f < listed; ++f) {
+          const FileMeta& file = session.files[f];
+          const std::string size = std::to_string(file.size);
+          label(gui,
+                gui.composed_texts.get("file/" + std::to_string(i) + "/" + std::to_string(f),
+                                       {file.path ? *file.path : file.name, file.path ? "path" : "name", size},
+                                       [&] { return session_file_line(file); }),
+                kFileLineStyle);
+        }
         if (auto more = session_more_line(session)) label(gui, *more, kMoreStyle);
       }
       ImGui::PopID();

@@ -69,7 +69,10 @@ void draw_notifications_card(GuiContext& gui, DesktopApp& app, const std::vector
     std::size_t shown = shown_notification_count(notifications.size());
     for (std::size_t i = 0; i < shown; ++i) {
       const NotificationView& notification = notifications[i];
-      const std::string heading = notification_heading(notification);  // once: a title may be long
+      // A title may be long: made once per notification, not per frame.
+      const std::string& heading =
+          gui.composed_texts.get("notification/" + std::to_string(i), {notification.app, notification.title},
+                                 [&] { return notification_heading(notification); });
       {
         Frame frame(gui, notification_frame_style(gui, heading, notification));
         label(gui, heading, kHeadingStyle);

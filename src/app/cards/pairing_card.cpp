@@ -41,13 +41,19 @@ ImVec2 qr_block_size(std::optional<ImTextureID> qr) {
   return ImVec2(side, side);
 }
 
+// "name · platform", made again only when the pairing changes.
+const std::string& kept_device_line(GuiContext& gui, const Pairing& pairing) {
+  return gui.composed_texts.get("pairing-device", {pairing.name, pairing.platform},
+                                [&] { return pairing_device_line(pairing); });
+}
+
 // The code column's size when its labels wrap at `width`.
 ImVec2 pairing_code_size(GuiContext& gui, const Pairing& pairing, float width) {
   const float gap = ImGui::GetStyle().ItemSpacing.y;
   ImVec2 parts[] = {
       text_size(gui, kPairingCodeHeading, kCodeHeadingStyle, width),
       text_size(gui, pairing.pairCode, kCodeStyle, width),
-      text_size(gui, pairing_device_line(pairing), kDeviceStyle, width),
+      text_size(gui, kept_device_line(gui, pairing), kDeviceStyle, width),
       card_button_size(gui, kCopyPairingLinkLabel, copy_button_look()),
       text_size(gui, kPairingNote, kNoteStyle, width),
   };
@@ -79,7 +85,7 @@ void draw_pairing_code(GuiContext& gui, const Pairing& pairing, DesktopApp& app)
   label(gui, kPairingCodeHeading, kCodeHeadingStyle);
   label(gui, pairing.pairCode, kCodeStyle);
   add_space(4.0f);
-  label(gui, pairing_device_line(pairing), kDeviceStyle);
+  label(gui, kept_device_line(gui, pairing), kDeviceStyle);
   add_space(12.0f);
   if (card_button(gui, kCopyPairingLinkLabel, copy_button_look())) copy_pairing_link(gui, pairing, app);
   add_space(10.0f);
