@@ -266,9 +266,10 @@ TEST_F(ListCardsWindow, SendCurrentWithoutClipboardTextPostsNothing) {
 }
 
 // The shipped second of owner silence, seen from the hub: an owner that
-// answers each request at 0.7 s is read and its text sent (a little more
-// room than the layer's own test leaves, for a loaded machine); one that
-// answers at 1.3 s is given up, and nothing is sent.
+// answers each request at 0.5 s is read and its text sent (the layer's own
+// test binds the second closely; a loaded machine can delay the window by
+// tenths of a second); one that answers at 1.3 s is given up, and nothing is
+// sent.
 TEST_F(ListCardsWindow, SendCurrentWaitsOneSecondForTheOwner) {
   LoopbackHttpServer hub;
   serve_hub(hub, {});
@@ -277,7 +278,7 @@ TEST_F(ListCardsWindow, SendCurrentWaitsOneSecondForTheOwner) {
   const struct {
     std::chrono::milliseconds delay;
     bool sent;
-  } cases[] = {{700ms, true}, {1300ms, false}};
+  } cases[] = {{500ms, true}, {1300ms, false}};
   std::size_t posted = 0;
   for (const auto& c : cases) {
     test::OwnerScript script{{{"UTF8_STRING", "slow owner \u2713"}}, c.delay};
