@@ -20,7 +20,7 @@ void fetch_hub(benchmark::State& state, const std::string& clipboard_text, bool 
   server.otherwise(kw::test::Reply::json(200, "[]"));
   kw::HubReadMemo memo;
   for (auto _ : state) {
-    kw::HubSnapshot s = keep ? kw::fetch_hub_snapshot(server.base_url(), memo)
+    kw::HubSnapshot s = keep ? *kw::fetch_hub_snapshot(server.base_url(), memo)
                              : kw::fetch_hub_snapshot(server.base_url());
     if (!s.pairing || s.clipboard.text.size() != clipboard_text.size()) state.SkipWithError("read failed");
     benchmark::DoNotOptimize(s);

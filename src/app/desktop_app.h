@@ -23,9 +23,10 @@ struct DesktopApp {
   SharedCellPtr<std::vector<DiscoveredPeer>> peer_cell =
       make_shared_cell(std::vector<DiscoveredPeer>{});
   SharedCellPtr<BridgeStatus> bridge_cell = make_shared_cell(bridge_status_unreachable());
-  // The hub snapshot the frames draw: the cell's value, copied again only
-  // when the cell has a new one (a full hub's copy costs more than drawing it).
-  HubSnapshot frame_snapshot;
+  // The hub snapshot the frames draw: a share of the cell's value, taken
+  // again only when the cell has a new one (a full hub's copy costs more
+  // than drawing it, and the value is never changed once stored).
+  SharedCell<HubSnapshot>::Shared frame_snapshot;
   std::uint64_t frame_snapshot_version = 0;
   std::string hub_url;
   std::optional<Toast> toast;

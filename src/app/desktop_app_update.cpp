@@ -40,7 +40,7 @@ bool begin_central_panel() {
 
 void desktop_app_update(DesktopApp& app, GuiContext& gui) {
   app.hub_cell->refresh(app.frame_snapshot, app.frame_snapshot_version);
-  const HubSnapshot& snapshot = app.frame_snapshot;
+  const HubSnapshot& snapshot = *app.frame_snapshot;
   update_pairing_qr(app, snapshot, gui);
   std::optional<std::string> toast_text = expire_toast(app);
   std::optional<ImTextureID> logo;

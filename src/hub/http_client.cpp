@@ -267,8 +267,11 @@ std::optional<std::string> exchange(const Target& target, HttpMethod method,
 
 }  // namespace
 
-HttpOutcome http_send(const HttpRequest& request) {
+HttpOutcome http_send(const HttpRequest& request) { return http_send(request, std::string()); }
+
+HttpOutcome http_send(const HttpRequest& request, std::string room) {
   const auto started = Clock::now();
+  room.clear();
   HttpMethod method = request.method;
   std::optional<std::string> body = request.json_body;
 
@@ -295,7 +298,9 @@ HttpOutcome http_send(const HttpRequest& request) {
     Exchange ex;
     ex.method = method;
     ex.read_body = request.read_body;
+    ex.body = std::move(room);  // only the final answer's body is written
     if (auto error = exchange(*target, method, body, time_left, ex)) return failure(*error);
+    room = std::move(ex.body);
 
     auto next_method = ex.location ? redirect_method(ex.status, method) : std::nullopt;
     if (next_method) {
@@ -307,7 +312,7 @@ HttpOutcome http_send(const HttpRequest& request) {
       continue;
     }
     if (ex.status >= 400) return failure("status " + std::to_string(ex.status));
-    HttpResponse response{ex.status, request.read_body ? std::move(ex.body) : std::string()};
+    HttpResponse response{ex.status, request.read_body ? std::move(room) : std::string()};
     return HttpOutcome{std::move(response), {}};
   }
 }

@@ -34,4 +34,9 @@ struct HttpOutcome {
 // Needs curl_global_init to have run (main does it). Safe on any thread.
 HttpOutcome http_send(const HttpRequest& request);
 
+// The same, with the body written into `room`'s memory (emptied first): a
+// caller that reads large bodies again and again hands back a spent one and
+// takes no new memory while its buffer is large enough.
+HttpOutcome http_send(const HttpRequest& request, std::string room);
+
 }  // namespace kw

@@ -37,25 +37,40 @@ TEST(SharedCell, ReaderNeverSeesAHalfWrittenValue) {
   EXPECT_GT(checked, 0);
 }
 
-// A reader that keeps its copy gets every new value once, the first call
-// included, and never copies an unchanged one (a changed `into` stays as
-// the reader left it until the cell is replaced).
-TEST(SharedCell, RefreshCopiesOnlyWhatIsNew) {
+// A reader that keeps its value gets every new value once, the first call
+// included, and takes no new share of an unchanged one.
+TEST(SharedCell, RefreshSharesOnlyWhatIsNew) {
   auto cell = make_shared_cell(Pair{"first", "1"});
-  Pair mine;
+  SharedCell<Pair>::Shared mine;
   std::uint64_t version = 0;
   cell->refresh(mine, version);
-  EXPECT_EQ(mine.a, "first");
-  mine.a = "mine";
+  ASSERT_TRUE(mine);
+  EXPECT_EQ(mine->a, "first");
+  const Pair* first = mine.get();
   cell->refresh(mine, version);
-  EXPECT_EQ(mine.a, "mine");
+  EXPECT_EQ(mine.get(), first);
   cell->replace(Pair{"second", "2"});
   cell->refresh(mine, version);
-  EXPECT_EQ(mine.a, "second");
-  cell->replace(Pair{"second", "2"});  // the same value again: still a new one
-  mine.b = "mine";
+  EXPECT_EQ(mine->a, "second");
+  EXPECT_NE(mine.get(), first);
+}
+
+// A writer that hands in the value the cell holds still makes a new value:
+// the reader hears of it and gets the very same object, not a copy.
+TEST(SharedCell, TheSameSharedValueAgainCountsAsNew) {
+  auto shared = std::make_shared<const Pair>(Pair{"kept", "1"});
+  auto cell = make_shared_cell(Pair{"0", "0"});
+  cell->replace_shared(shared);
+  SharedCell<Pair>::Shared mine;
+  std::uint64_t version = 0;
   cell->refresh(mine, version);
-  EXPECT_EQ(mine.b, "2");
+  EXPECT_EQ(mine.get(), shared.get());
+  const std::uint64_t seen = version;
+  cell->replace_shared(shared);
+  cell->refresh(mine, version);
+  EXPECT_GT(version, seen);
+  EXPECT_EQ(mine.get(), shared.get());
+  EXPECT_EQ(cell->copy().a, "kept");
 }
 
 // Refreshing against one writer only ever shows whole values, and the last.
@@ -66,15 +81,15 @@ TEST(SharedCell, RefreshNeverSeesAHalfWrittenValue) {
     for (int i = 1; i <= 20000; ++i) cell->replace(Pair{std::to_string(i), std::to_string(i)});
     done = true;
   });
-  Pair mine;
+  SharedCell<Pair>::Shared mine;
   std::uint64_t version = 0;
   do {
     cell->refresh(mine, version);
-    ASSERT_EQ(mine.a, mine.b);
+    ASSERT_EQ(mine->a, mine->b);
   } while (!done);
   writer.join();
   cell->refresh(mine, version);
-  EXPECT_EQ(mine.a, "20000");
+  EXPECT_EQ(mine->a, "20000");
 }
 
 TEST(SpawnDetached, RunsTheBodyOnAnotherThread) {

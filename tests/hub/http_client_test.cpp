@@ -361,6 +361,27 @@ TEST(HttpSend, BodyIsReadToItsFramedEnd) {
   EXPECT_EQ(empty.response->body, "");
 }
 
+// A room handed in holds the body alone, whatever it held before, and its
+// memory is the body's when it is large enough; after a redirect as well.
+TEST(HttpSend, BodyIsWrittenIntoTheRoomHandedIn) {
+  LoopbackHttpServer server;
+  const std::string text = "{\"k\":\"0123456789abcdef\"}";
+  server.on("/length", Reply::json(200, text));
+  server.on("/chunked", Reply::json(200, text).chunked(3));
+  server.on("/close", Reply::json(200, text).close_delimited());
+  server.on("/see", Reply::redirect(302, "/length").chunked().endless_body());
+  server.on("/empty", Reply::status(204));
+  for (const std::string path : {"/length", "/chunked", "/close", "/see", "/empty"}) {
+    SCOPED_TRACE(path);
+    std::string room(64 * 1024, 's');
+    const char* memory = room.data();
+    auto outcome = http_send(get(server.url(path)), std::move(room));
+    ASSERT_TRUE(outcome.ok()) << outcome.error;
+    EXPECT_EQ(outcome.response->body, path == "/empty" ? "" : text);
+    EXPECT_EQ(outcome.response->body.data(), memory);
+  }
+}
+
 TEST(HttpSend, BrokenConnectionsFail) {
   LoopbackHttpServer server;
   server.on("/cut", Reply::json(200, "{\"k\":\"0123456789\"}").cut_after_body_bytes(5));

@@ -107,35 +107,55 @@ TEST(FetchHubSnapshot, EachFailedReadLeavesOnlyItsFieldEmpty) {
 
 // Polls that keep the last answers give what fresh reads of the same bodies
 // give, poll after poll: an unchanged body, a changed one, a refused one, a
-// failed GET and the accepted body again after both.
+// failed GET and the accepted body again after both. A poll whose answers
+// all match the last poll's gives the last snapshot itself; any other gives
+// a new one.
 TEST(FetchHubSnapshot, KeptAnswersGiveWhatFreshReadsGive) {
   LoopbackHttpServer server;
-  serve_full_hub(server);
+  serve_full_hub(server);  // each step changes one path and leaves it so
   const std::string other_clipboard = R"({"text":"other","source":"Tab","updatedAt":2})";
   struct Step {
     const char* name;
-    Reply clipboard;
+    const char* path;
+    Reply reply;
     std::function<void(HubSnapshot&)> expect;
+    bool same_as_last;
   };
+  auto unreachable = [](HubSnapshot& s) { s.pairing.reset(), s.error = kHubUnreachableText; };
   const std::vector<Step> steps = {
-      {"first", Reply::json(200, kClipboard), [](HubSnapshot&) {}},
-      {"same body", Reply::json(200, kClipboard), [](HubSnapshot&) {}},
-      {"changed", Reply::json(200, other_clipboard),
-       [](HubSnapshot& s) { s.clipboard = ClipboardEntry{"other", "Tab", 2}; }},
-      {"refused", Reply::json(200, R"({"text":5})"), [](HubSnapshot& s) { s.clipboard = {}; }},
-      {"refused again", Reply::json(200, R"({"text":5})"), [](HubSnapshot& s) { s.clipboard = {}; }},
-      {"first again", Reply::json(200, kClipboard), [](HubSnapshot&) {}},
-      {"failed GET", Reply::status(500, kClipboard), [](HubSnapshot& s) { s.clipboard = {}; }},
-      {"first after the failure", Reply::json(200, kClipboard), [](HubSnapshot&) {}},
+      {"first", "/api/clipboard", Reply::json(200, kClipboard), [](HubSnapshot&) {}, false},
+      {"same body", "/api/clipboard", Reply::json(200, kClipboard), [](HubSnapshot&) {}, true},
+      {"changed", "/api/clipboard", Reply::json(200, other_clipboard),
+       [](HubSnapshot& s) { s.clipboard = ClipboardEntry{"other", "Tab", 2}; }, false},
+      {"refused", "/api/clipboard", Reply::json(200, R"({"text":5})"), [](HubSnapshot& s) { s.clipboard = {}; },
+       false},
+      {"refused again", "/api/clipboard", Reply::json(200, R"({"text":5})"),
+       [](HubSnapshot& s) { s.clipboard = {}; }, true},
+      {"first again", "/api/clipboard", Reply::json(200, kClipboard), [](HubSnapshot&) {}, false},
+      {"failed GET", "/api/clipboard", Reply::status(500, kClipboard), [](HubSnapshot& s) { s.clipboard = {}; },
+       false},
+      {"failed again", "/api/clipboard", Reply::status(500, kClipboard),
+       [](HubSnapshot& s) { s.clipboard = {}; }, true},
+      {"first after the failure", "/api/clipboard", Reply::json(200, kClipboard), [](HubSnapshot&) {}, false},
+      {"pairing fails", "/api/pairing", Reply::status(503, kPairing), unreachable, false},
+      {"pairing fails again", "/api/pairing", Reply::status(503, kPairing), unreachable, true},
+      {"pairing back", "/api/pairing", Reply::json(200, kPairing), [](HubSnapshot&) {}, false},
+      {"files change", "/api/files", Reply::json(200, "[]"), [](HubSnapshot& s) { s.files.clear(); }, false},
+      {"files the same", "/api/files", Reply::json(200, "[]"), [](HubSnapshot& s) { s.files.clear(); }, true},
   };
   HubReadMemo memo;
+  std::shared_ptr<const HubSnapshot> last;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
-    server.on("/api/clipboard", step.clipboard);
+    server.on(step.path, step.reply);
     HubSnapshot expected = full_snapshot();
     step.expect(expected);
-    EXPECT_EQ(fetch_hub_snapshot(server.base_url(), memo), expected);
+    std::shared_ptr<const HubSnapshot> got = fetch_hub_snapshot(server.base_url(), memo);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, expected);
     EXPECT_EQ(fetch_hub_snapshot(server.base_url()), expected);
+    EXPECT_EQ(got == last, step.same_as_last);
+    last = got;
   }
 }
 

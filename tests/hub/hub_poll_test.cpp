@@ -25,6 +25,8 @@ struct PollWatch {
   std::vector<Clock::time_point> repaints;
   std::vector<bool> had_pairing;
   std::vector<Clock::time_point> pairing_reads;
+  std::vector<SharedCell<HubSnapshot>::Shared> values;  // the cell's value at each repaint, if new
+  std::uint64_t version = 0;
 };
 
 // The poll stores each snapshot whole, then asks for a repaint with the cell's
@@ -43,6 +45,10 @@ TEST(HubPollLoop, StoresEachPollThenRepaintsThenWaitsTwoSeconds) {
   RepaintHandle repaint([watch, cell](std::chrono::milliseconds within) {
     bool has = cell->read([](const HubSnapshot& s) { return s.pairing.has_value(); });
     std::lock_guard<std::mutex> lock(watch->mutex);
+    SharedCell<HubSnapshot>::Shared value;
+    const std::uint64_t before = watch->version;
+    cell->refresh(value, watch->version);
+    watch->values.push_back(watch->version != before ? value : nullptr);
     watch->repaints.push_back(Clock::now());
     watch->had_pairing.push_back(has && within == 0ms);
   });
@@ -64,6 +70,10 @@ TEST(HubPollLoop, StoresEachPollThenRepaintsThenWaitsTwoSeconds) {
   EXPECT_GE(pause, 1950ms);
   EXPECT_LT(pause, 2600ms);
   EXPECT_EQ(cell->copy().pairing->pairUrl, "u");
+  // Every poll stores a new value; an unchanged hub's is the same snapshot,
+  // not a copy of it.
+  ASSERT_NE(watch->values[0], nullptr);
+  EXPECT_EQ(watch->values[1], watch->values[0]);
 }
 
 // A hub that accepts and never answers holds the poll thread only: the cell

@@ -49,9 +49,18 @@ float session_row_height(GuiContext& gui, ImVec2 summary) {
   return std::max(summary.y, row_buttons_height(gui, kSessionButtons));
 }
 
-// The height of a session's frame `width` wide, as drawn: the row, 8 points,
-// then each line below with the item spacing before it.
-float session_frame_height(GuiContext& gui, const Session& session, float width) {
+// File line `f` of session `index`, kept from frame to frame while the file
+// is the same (a long name is compared, not put together again).
+const std::string& file_line(GuiContext& gui, std::size_t index, std::size_t f, const FileMeta& file) {
+  const std::string size = std::to_string(file.size);
+  return gui.composed_texts.get("file/" + std::to_string(index) + "/" + std::to_string(f),
+                                {file.path ? *file.path : file.name, file.path ? "path" : "name", size},
+                                [&] { return session_file_line(file); });
+}
+
+// The height of session `index`'s frame `width` wide, as drawn: the row, 8
+// points, then each line below with the item spacing before it.
+float session_frame_height(GuiContext& gui, std::size_t index, const Session& session, float width) {
   const FrameStyle style = session_frame_style();
   const float inner = width - 2 * style.margin.x;
   const float spacing = ImGui::GetStyle().ItemSpacing.y;
@@ -59,7 +68,7 @@ float session_frame_height(GuiContext& gui, const Session& session, float width)
   float content = session_row_height(gui, summary) + 8.0f;
   std::size_t listed = std::min(session.files.size(), kListedSessionFiles);
   for (std::size_t f = 0; f < listed; ++f) {
-    content += spacing + text_size(gui, session_file_line(session.files[f]), kFileLineStyle, inner).y;
+    content += spacing + text_size(gui, file_line(gui, index, f, session.files[f]), kFileLineStyle, inner).y;
   }
   if (auto more = session_more_line(session)) content += spacing + text_size(gui, *more, kMoreStyle, inner).y;
   return content + 2 * style.margin.y;
@@ -110,7 +119,7 @@ void draw_inbox_card(GuiContext& gui, const std::vector<Session>& sessions, cons
     }
     for (std::size_t i = 0; i < sessions.size(); ++i) {
       const Session& session = sessions[i];
-      const float height = session_frame_height(gui, session, available_width());
+      const float height = session_frame_height(gui, i, session, available_width());
       if (!row_near_view(height)) {
         keep_row_place(height);
         add_space(10.0f);
@@ -126,15 +135,7 @@ void draw_inbox_card(GuiContext& gui, const std::vector<Session>& sessions, cons
         draw_session_row(gui, session, hub_url);
         add_space(8.0f);
         std::size_t listed = std::min(session.files.size(), kListedSessionFiles);
-        for (std::size_t f = 0; f < listed; ++f) {
-          const FileMeta& file = session.files[f];
-          const std::string size = std::to_string(file.size);
-          label(gui,
-                gui.composed_texts.get("file/" + std::to_string(i) + "/" + std::to_string(f),
-                                       {file.path ? *file.path : file.name, file.path ? "path" : "name", size},
-                                       [&] { return session_file_line(file); }),
-                kFileLineStyle);
-        }
+        for (std::size_t f = 0; f < listed; ++f) label(gui, file_line(gui, i, f, session.files[f]), kFileLineStyle);
         if (auto more = session_more_line(session)) label(gui, *more, kMoreStyle);
       }
       ImGui::PopID();
