@@ -224,6 +224,10 @@ class Server {
 
 void serve_x11_clipboard(ServeJob job) {
   Server(job).run();
+  // A request often comes just before the notice that the clipboard was
+  // taken. Closed at once after that answer, the connection could lose it,
+  // and its requestor would wait for good: let the server handle it first.
+  job.link->sync();
   job.link.reset();
   job.stop->mark_finished();
 }

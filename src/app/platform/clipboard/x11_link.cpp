@@ -85,6 +85,11 @@ xcb_window_t X11Link::selection_owner(xcb_atom_t selection) {
   return reply ? reply->owner : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
 }
 
+void X11Link::sync() {
+  std::unique_ptr<xcb_get_input_focus_reply_t, XcbFree> reply(
+      xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+}
+
 std::optional<X11Property> X11Link::take_property(xcb_window_t window, xcb_atom_t property, std::size_t max_bytes) {
   X11Property out;
   std::uint32_t offset = 0;  // in 4-byte units

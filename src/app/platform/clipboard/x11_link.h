@@ -74,6 +74,8 @@ class X11Link {
   std::size_t max_property_bytes() const;
 
   xcb_window_t selection_owner(xcb_atom_t selection);
+  // Returns once the server has handled every request sent so far.
+  void sync();
   // The value of `property` on `window`, deleted from it once read; nothing
   // when the window or property is gone or the connection broke. A value
   // longer than `max_bytes` is cut after them (and deleted all the same).

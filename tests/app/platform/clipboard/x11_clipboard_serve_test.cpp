@@ -10,9 +10,13 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "app/platform/clipboard/x11_clipboard.h"
+#include "app/platform/clipboard/x11_clipboard_serve.h"
 #include "app/platform/clipboard/x11_link.h"
 #include "support/x_selection.h"
 #include "x_display_test.h"
@@ -247,6 +251,52 @@ TEST_F(X11ClipboardServeTest, AnOldTransferEndsWhenItsReaderGoesOrFallsSilent) {
     if (how == "reader silent"s) EXPECT_GE(std::chrono::steady_clock::now() - last_taken, 400ms);
     EXPECT_EQ(paste(display_, "clipboard").out, "next") << how;
   }
+}
+
+// A request and, right behind it, the notice that another program took the
+// clipboard: the request is answered and the serving thread ends at once.
+// The answer must reach the requestor all the same (closed straight after
+// it, the connection lost it now and then, and the paste hung).
+TEST_F(X11ClipboardServeTest, TheAnswerJustBeforeTheClipboardChangesHandsArrives) {
+  using Clock = X11Link::Clock;
+  int unanswered = 0;
+  for (int round = 0; round < 60; ++round) {
+    std::unique_ptr<X11Link> owner = X11Link::open(display_.name());
+    std::unique_ptr<X11Link> requestor = X11Link::open(display_.name());
+    std::unique_ptr<X11Link> taker = X11Link::open(display_.name());
+    ASSERT_TRUE(owner && requestor && taker);
+    const X11Atoms& a = owner->atoms();
+    std::optional<xcb_timestamp_t> owned_at = owner->server_time(Clock::now() + 5s);
+    ASSERT_TRUE(owned_at);
+    xcb_set_selection_owner(owner->connection(), owner->window(), a.clipboard, *owned_at);
+    ASSERT_EQ(owner->selection_owner(a.clipboard), owner->window());
+    xcb_convert_selection(requestor->connection(), requestor->window(), a.clipboard, a.utf8_string, a.transfer,
+                          XCB_CURRENT_TIME);
+    requestor->sync();
+    xcb_set_selection_owner(taker->connection(), taker->window(), a.clipboard, XCB_CURRENT_TIME);
+    ASSERT_EQ(taker->selection_owner(a.clipboard), taker->window());
+
+    auto stop = std::make_shared<ThreadStop>();
+    ServeJob job{std::move(owner), *owned_at, "answered", kClipboardPieceBytes, kClipboardPieceWait, stop};
+    std::thread serving([&job] { serve_x11_clipboard(std::move(job)); });
+    serving.join();  // both events were waiting: it ends without more
+
+    std::optional<xcb_atom_t> property;
+    while (XcbEvent e = requestor->next_event(Clock::now() + 2s)) {
+      if (event_type(*e) != XCB_SELECTION_NOTIFY) continue;
+      property = reinterpret_cast<xcb_selection_notify_event_t*>(e.get())->property;
+      break;
+    }
+    if (!property) {
+      ++unanswered;
+      continue;
+    }
+    ASSERT_EQ(*property, a.transfer) << round;
+    std::optional<X11Property> value = requestor->take_property(requestor->window(), a.transfer);
+    ASSERT_TRUE(value) << round;
+    EXPECT_EQ(value->bytes, "answered") << round;
+  }
+  EXPECT_EQ(unanswered, 0);
 }
 
 // A poll() that fails for good ends the serving thread; it must not spin.
