@@ -265,7 +265,7 @@ TEST_F(X11ClipboardServeTest, TheAnswerJustBeforeTheClipboardChangesHandsArrives
     std::unique_ptr<X11Link> requestor = X11Link::open(display_.name());
     std::unique_ptr<X11Link> taker = X11Link::open(display_.name());
     ASSERT_TRUE(owner && requestor && taker);
-    const X11Atoms& a = owner->atoms();
+    const X11Atoms& a = requestor->atoms();  // the owner's link goes with the serving thread
     std::optional<xcb_timestamp_t> owned_at = owner->server_time(Clock::now() + 5s);
     ASSERT_TRUE(owned_at);
     xcb_set_selection_owner(owner->connection(), owner->window(), a.clipboard, *owned_at);
