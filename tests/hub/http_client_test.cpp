@@ -336,14 +336,20 @@ TEST(HttpSend, FinalStatusFrom400FailsEvenWithABody) {
   EXPECT_EQ(ok.response->body, "fine");
 }
 
-TEST(HttpSend, BodyIsReadToItsFramedEnd) {
-  LoopbackHttpServer server;
-  const std::string text = "{\"k\":\"0123456789abcdef\"}";
+// `text` framed by its length ("/length"), in chunks ("/chunked") and by the
+// close ("/close"), and "/empty": a 204 with no body.
+void serve_framed_bodies(LoopbackHttpServer& server, const std::string& text) {
   server.on("/length", Reply::json(200, text));
   server.on("/chunked", Reply::json(200, text).chunked(3));
   server.on("/close", Reply::json(200, text).close_delimited());
-  server.on("/http10", Reply::raw_bytes("HTTP/1.0 200 OK\r\n\r\n" + text));
   server.on("/empty", Reply::status(204));
+}
+
+TEST(HttpSend, BodyIsReadToItsFramedEnd) {
+  LoopbackHttpServer server;
+  const std::string text = "{\"k\":\"0123456789abcdef\"}";
+  serve_framed_bodies(server, text);
+  server.on("/http10", Reply::raw_bytes("HTTP/1.0 200 OK\r\n\r\n" + text));
   for (const std::string path : {"/length", "/chunked", "/close", "/http10"}) {
     SCOPED_TRACE(path);
     auto outcome = http_send(get(server.url(path)));
@@ -366,11 +372,8 @@ TEST(HttpSend, BodyIsReadToItsFramedEnd) {
 TEST(HttpSend, BodyIsWrittenIntoTheRoomHandedIn) {
   LoopbackHttpServer server;
   const std::string text = "{\"k\":\"0123456789abcdef\"}";
-  server.on("/length", Reply::json(200, text));
-  server.on("/chunked", Reply::json(200, text).chunked(3));
-  server.on("/close", Reply::json(200, text).close_delimited());
+  serve_framed_bodies(server, text);
   server.on("/see", Reply::redirect(302, "/length").chunked().endless_body());
-  server.on("/empty", Reply::status(204));
   for (const std::string path : {"/length", "/chunked", "/close", "/see", "/empty"}) {
     SCOPED_TRACE(path);
     std::string room(64 * 1024, 's');
