@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -64,15 +63,13 @@ struct Exchange {
   bool bad_status_line = false;
   bool head_done = false;
   bool stopped_at_head = false;
+  bool too_large = false;      // the body would pass kMaxBodyBytes
+  bool out_of_memory = false;  // no memory for what arrived
   int status = 0;
   std::optional<std::string> location;
   std::optional<std::size_t> content_length;
   std::string body;
 };
-
-// Room taken ahead for a body of announced length; a larger announcement
-// grows the body as it arrives instead, so a false header costs nothing.
-constexpr std::size_t kMaxBodyReserve = 64u << 20;
 
 // The value of a Content-Length header: digits only, else nothing.
 std::optional<std::size_t> content_length_value(std::string_view value) {
@@ -108,9 +105,7 @@ std::string_view trimmed(std::string_view s) {
 }
 
 // Returning anything but the full length makes curl end the transfer.
-size_t on_header(char* data, size_t size, size_t count, void* user) {
-  auto& ex = *static_cast<Exchange*>(user);
-  const size_t length = size * count;
+size_t take_header_line(Exchange& ex, char* data, size_t length) {
   if (ex.head_done) return length;  // trailers of a chunked body
   std::string_view line = without_line_end(std::string_view(data, length));
 
@@ -141,9 +136,13 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
       ex.stopped_at_head = true;
       return 0;
     }
+    if (ex.content_length && *ex.content_length > kMaxBodyBytes) {
+      ex.too_large = true;
+      return 0;
+    }
     // Appending a large body piece by piece would copy it again at every
     // doubling of the buffer.
-    if (ex.content_length) ex.body.reserve(std::min(*ex.content_length, kMaxBodyReserve));
+    if (ex.content_length) ex.body.reserve(*ex.content_length);
     return length;
   }
   if (is_header(line, "content-length"))
@@ -153,10 +152,31 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   return length;
 }
 
+// No exception may leave a libcurl callback: a failure ends the transfer.
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto& ex = *static_cast<Exchange*>(user);
+  try {
+    return take_header_line(ex, data, size * count);
+  } catch (...) {
+    ex.out_of_memory = true;
+    return 0;
+  }
+}
+
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto& ex = *static_cast<Exchange*>(user);
-  ex.body.append(data, size * count);
-  return size * count;
+  const size_t length = size * count;
+  if (length > kMaxBodyBytes - ex.body.size()) {
+    ex.too_large = true;
+    return 0;
+  }
+  try {
+    ex.body.append(data, length);
+  } catch (...) {
+    ex.out_of_memory = true;
+    return 0;
+  }
+  return length;
 }
 
 const char* method_name(HttpMethod method) {
@@ -243,6 +263,8 @@ void set_up_transfer(CURL* h, const Target& target, HttpMethod method,
 // a complete head (and the body, if read).
 std::optional<std::string> transfer_outcome(CURLcode rc, const Exchange& ex, const char* error_text) {
   if (ex.bad_status_line) return "malformed status line";
+  if (ex.too_large) return "body larger than " + std::to_string(kMaxBodyBytes) + " bytes";
+  if (ex.out_of_memory) return "out of memory";
   if (rc == CURLE_WRITE_ERROR && ex.stopped_at_head) return std::nullopt;
   if (rc != CURLE_OK) return error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(rc));
   if (!ex.head_done) return "no response head";

@@ -1,12 +1,18 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 
 #include "hub/http_method.h"
 
 namespace kw {
+
+// The most body bytes a read takes: room for the largest texts the window
+// shows whole. A longer answer (announced, chunked or close-delimited) fails
+// the read, and nothing of it is kept.
+inline constexpr std::size_t kMaxBodyBytes = std::size_t{64} << 20;
 
 struct HttpRequest {
   HttpMethod method = HttpMethod::Get;
@@ -30,7 +36,8 @@ struct HttpOutcome {
 // Sends one request on a fresh connection and blocks until the outcome is
 // known: plain http only, no proxy, 30 s to connect, at most four redirects
 // followed, status 400 and up is a failure. The body is read to its framed
-// end when `read_body` is set; otherwise the transfer stops after the head.
+// end when `read_body` is set, up to kMaxBodyBytes; otherwise the transfer
+// stops after the head.
 // Needs curl_global_init to have run (main does it). Safe on any thread.
 HttpOutcome http_send(const HttpRequest& request);
 

@@ -20,6 +20,13 @@ std::optional<std::string> get_body(const std::string& base_url, const char* pat
   return std::move(outcome.response->body);
 }
 
+// A body's memory beyond what it holds, once the answers have shrunk: kept, a
+// single large answer would stay for the life of the process.
+void fit_memory(std::string& body) {
+  constexpr std::size_t kSlack = 64 * 1024;
+  if (body.capacity() > body.size() * 2 + kSlack) body.shrink_to_fit();
+}
+
 // GETs base + path and runs `reader` on the body unless `memo` holds the same
 // body already. True when the outcome differs from the last one: the GET
 // failed where it had succeeded or the other way round, or a new body came.
@@ -28,6 +35,7 @@ bool read_path(ReadBodyMemo<T>& memo, const std::string& base_url, const char* p
   std::optional<std::string> body = get_body(base_url, path, std::move(memo.room));
   const bool was_ok = std::exchange(memo.ok, body.has_value());
   if (!body) return was_ok;
+  fit_memory(*body);
   if (memo.body == body) {
     memo.room = std::move(*body);
     return !was_ok;

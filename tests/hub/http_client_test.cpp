@@ -385,6 +385,47 @@ TEST(HttpSend, BodyIsWrittenIntoTheRoomHandedIn) {
   }
 }
 
+// A body of exactly the limit is read; one byte more fails the read whatever
+// frames it, and so does a length announced past the limit (at once, before
+// any room is taken) or a body without an end.
+TEST(HttpSend, BodiesHaveAnUpperBound) {
+  LoopbackHttpServer server;
+  const std::string at_limit = "\"" + std::string(kMaxBodyBytes - 2, 'a') + "\"";
+  const std::string past_limit = at_limit + " ";
+  server.on("/length", Reply::json(200, at_limit));
+  server.on("/chunked", Reply::json(200, at_limit).chunked(1 << 20));
+  server.on("/close", Reply::json(200, at_limit).close_delimited());
+  server.on("/length+1", Reply::json(200, past_limit));
+  server.on("/chunked+1", Reply::json(200, past_limit).chunked(1 << 20));
+  server.on("/close+1", Reply::json(200, past_limit).close_delimited());
+  server.on("/small", Reply::json(200, "[]"));
+  server.on("/endless", Reply::json(200, "").chunked().endless_body());
+  server.on("/endless-close", Reply::json(200, "").close_delimited().endless_body());
+  // Announced past the limit, then nothing more: only a refusal at the head
+  // returns.
+  server.on("/announced+1", Reply::json(200, "").with_header("Content-Length", std::to_string(kMaxBodyBytes + 1)).then_stall());
+  server.on("/announced-huge", Reply::json(200, "").with_header("Content-Length", "100000000000000").then_stall());
+  for (const std::string path : {"/length", "/chunked", "/close"}) {
+    SCOPED_TRACE(path);
+    auto outcome = http_send(get(server.url(path)));
+    ASSERT_TRUE(outcome.ok()) << outcome.error;
+    EXPECT_EQ(outcome.response->body.size(), kMaxBodyBytes);
+  }
+  for (const std::string path :
+       {"/length+1", "/chunked+1", "/close+1", "/endless", "/endless-close", "/announced+1", "/announced-huge"}) {
+    SCOPED_TRACE(path);
+    HttpRequest request = get(server.url(path));
+    request.overall_timeout = 60s;  // a read that waits for the announced body fails the test, not hangs it
+    auto outcome = http_send(request);
+    EXPECT_FALSE(outcome.ok());
+    EXPECT_NE(outcome.error.find("larger than 67108864 bytes"), std::string::npos) << outcome.error;
+    // The next answer on this thread is read as usual.
+    auto next = http_send(get(server.url("/small")));
+    ASSERT_TRUE(next.ok()) << next.error;
+    EXPECT_EQ(next.response->body, "[]");
+  }
+}
+
 TEST(HttpSend, BrokenConnectionsFail) {
   LoopbackHttpServer server;
   server.on("/cut", Reply::json(200, "{\"k\":\"0123456789\"}").cut_after_body_bytes(5));

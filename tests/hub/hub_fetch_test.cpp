@@ -137,6 +137,11 @@ TEST(FetchHubSnapshot, KeptAnswersGiveWhatFreshReadsGive) {
       {"failed again", "/api/clipboard", Reply::status(500, kClipboard),
        [](HubSnapshot& s) { s.clipboard = {}; }, true},
       {"first after the failure", "/api/clipboard", Reply::json(200, kClipboard), [](HubSnapshot&) {}, false},
+      {"body without an end", "/api/clipboard", Reply::json(200, "").chunked().endless_body(),
+       [](HubSnapshot& s) { s.clipboard = {}; }, false},
+      {"no end again", "/api/clipboard", Reply::json(200, "").chunked().endless_body(),
+       [](HubSnapshot& s) { s.clipboard = {}; }, true},
+      {"first after no end", "/api/clipboard", Reply::json(200, kClipboard), [](HubSnapshot&) {}, false},
       {"pairing fails", "/api/pairing", Reply::status(503, kPairing), unreachable, false},
       {"pairing fails again", "/api/pairing", Reply::status(503, kPairing), unreachable, true},
       {"pairing back", "/api/pairing", Reply::json(200, kPairing), [](HubSnapshot&) {}, false},
@@ -156,6 +161,30 @@ TEST(FetchHubSnapshot, KeptAnswersGiveWhatFreshReadsGive) {
     EXPECT_EQ(fetch_hub_snapshot(server.base_url()), expected);
     EXPECT_EQ(got == last, step.same_as_last);
     last = got;
+  }
+}
+
+// What a path keeps between polls (its last body and a spent one's memory)
+// follows the last answers: a single large one is let go of two polls later,
+// whether it came framed by its length or in chunks.
+TEST(FetchHubSnapshot, KeptMemoryFollowsTheLastAnswers) {
+  LoopbackHttpServer server;
+  serve_full_hub(server);
+  const std::string large = R"({"text":")" + std::string(8 << 20, 'x') + R"(","source":"Phone","updatedAt":1})";
+  for (bool chunked : {false, true}) {
+    SCOPED_TRACE(chunked ? "chunked" : "by length");
+    HubReadMemo memo;
+    Reply big = Reply::json(200, large);
+    if (chunked) big.chunked(1 << 16);
+    server.on("/api/clipboard", big);
+    fetch_hub_snapshot(server.base_url(), memo);
+    ASSERT_EQ(memo.clipboard.value->text.size(), std::size_t{8} << 20);
+    for (const char* other : {"other", "copied"}) {
+      server.on("/api/clipboard", Reply::json(200, std::string(R"({"text":")") + other + R"(","source":"P"})"));
+      fetch_hub_snapshot(server.base_url(), memo);
+    }
+    ASSERT_TRUE(memo.clipboard.body);
+    EXPECT_LT(memo.clipboard.body->capacity() + memo.clipboard.room.capacity(), std::size_t{1} << 20);
   }
 }
 

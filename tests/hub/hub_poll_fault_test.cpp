@@ -66,8 +66,9 @@ HubSnapshot unreachable_snapshot() {
 
 // Which reads a fault hits and what a poll then stores. Most faults hit all
 // six reads. A drip of one byte a second hits one short answer only, to keep
-// the poll within seconds; the 10 MB of garbage hits one read in the memory
-// test, to keep the traffic reasonable.
+// the poll within seconds; so does a body without an end, read up to the
+// HTTP layer's limit each time; the 10 MB of garbage hits one read in the
+// memory test, to keep the traffic reasonable.
 struct FaultPlan {
   Fault fault;
   const char* only_path = nullptr;    // nullptr: every read
@@ -82,6 +83,10 @@ FaultPlan plan_for(Fault fault, bool light) {
     plan.body = "[]";
     plan.expected = good_snapshot();
     plan.expected.trusted.clear();
+  } else if (fault == Fault::EndlessBody) {
+    plan.only_path = "/api/clipboard";
+    plan.expected = good_snapshot();
+    plan.expected.clipboard = {};
   } else if (fault == Fault::Garbage && light) {
     plan.only_path = "/api/sessions";
     plan.expected = good_snapshot();

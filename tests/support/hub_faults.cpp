@@ -15,6 +15,7 @@ std::string_view fault_name(Fault fault) {
     case Fault::ServerError: return "ServerError";
     case Fault::SlowDrip: return "SlowDrip";
     case Fault::NotHttp: return "NotHttp";
+    case Fault::EndlessBody: return "EndlessBody";
   }
   return "?";
 }
@@ -51,6 +52,8 @@ Reply fault_reply(Fault fault, const std::string& path, const std::string& good_
       return Reply::json(200, good_body).dripped(std::chrono::seconds(1));
     case Fault::NotHttp:
       return Reply::raw_bytes("SSH-2.0-OpenSSH_9.2p1\r\n\r\n" + good_body);
+    case Fault::EndlessBody:
+      return Reply::json(200, good_body).chunked().endless_body();
   }
   return Reply::status(500);
 }

@@ -19,11 +19,12 @@ enum class Fault {
   ServerError,   // 500 with a body
   SlowDrip,      // the body one byte a second
   NotHttp,       // a first line that is not an HTTP status line
+  EndlessBody,   // a 200 head, then chunks without an end
 };
 
 inline constexpr Fault kAllFaults[] = {Fault::Hang,         Fault::CloseMidBody, Fault::Reset,
                                        Fault::Garbage,      Fault::RedirectLoop, Fault::ServerError,
-                                       Fault::SlowDrip,     Fault::NotHttp};
+                                       Fault::SlowDrip,     Fault::NotHttp,      Fault::EndlessBody};
 
 std::string_view fault_name(Fault fault);
 
