@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <string_view>
@@ -149,8 +150,10 @@ int spawn(const std::string& program, const std::vector<std::string>& args, int 
   return posix_spawnp(&pid, program.c_str(), setup.actions(), setup.attr(), argv.data(), env.data());
 }
 
-// Reads both pipes as data arrives until each has closed.
-void drain(Fd& out, std::string* keep_out, Fd& err, std::string* keep_err) {
+// Reads both pipes as data arrives until each has closed; true when a kept
+// stream went past kMaxKeptChildOutput.
+bool drain(Fd& out, std::string* keep_out, Fd& err, std::string* keep_err) {
+  bool cut = false;
   std::array<char, 64 * 1024> buffer;
   while (out.open() || err.open()) {
     std::array<pollfd, 2> fds{};
@@ -172,18 +175,24 @@ void drain(Fd& out, std::string* keep_out, Fd& err, std::string* keep_err) {
       // Cannot watch the pipes any more: let go of them and just wait.
       out.reset();
       err.reset();
-      return;
+      return cut;
     }
     for (nfds_t i = 0; i < count; ++i) {
       if (fds[i].revents == 0) continue;
       ssize_t got = ::read(fds[i].fd, buffer.data(), buffer.size());
       if (got > 0) {
-        if (sinks[i]) sinks[i]->append(buffer.data(), static_cast<size_t>(got));
+        if (std::string* sink = sinks[i]) {
+          const std::size_t room = kMaxKeptChildOutput - sink->size();
+          const std::size_t taken = std::min(room, static_cast<std::size_t>(got));
+          sink->append(buffer.data(), taken);
+          cut |= taken < static_cast<std::size_t>(got);
+        }
       } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         owners[i]->reset();
       }
     }
   }
+  return cut;
 }
 
 struct Waited {
@@ -232,8 +241,8 @@ ChildResult run_child(const ChildCommand& command) {
   out_write.reset();
   err_write.reset();
 
-  drain(out_read, command.out == ChildStream::Keep ? &result.out : nullptr, err_read,
-        command.err == ChildStream::Keep ? &result.err : nullptr);
+  result.cut = drain(out_read, command.out == ChildStream::Keep ? &result.out : nullptr, err_read,
+                     command.err == ChildStream::Keep ? &result.err : nullptr);
 
   Waited waited = wait_for_exit(pid);
   result.end = waited.end;

@@ -9,16 +9,22 @@
 // /dev/null, and gets no file descriptor of ours beyond 0, 1 and 2.
 // Every function here may be called from many threads at once.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace kw {
+
+// The most bytes of one stream a caller is handed; the rest is read and
+// thrown away, so the child never blocks on a full pipe.
+inline constexpr std::size_t kMaxKeptChildOutput = std::size_t{1} << 20;
 
 // What happens to one of the child's output streams.
 enum class ChildStream {
   Inherit,  // the child writes to our own stream
   Drain,    // read through a pipe until it closes, then thrown away
   Keep,     // read through a pipe until it closes, handed to the caller
+            // (its first kMaxKeptChildOutput bytes)
 };
 
 struct ChildCommand {
@@ -42,6 +48,7 @@ struct ChildResult {
   int value = 0;
   std::string out;  // standard output, when ChildStream::Keep
   std::string err;  // standard error, when ChildStream::Keep
+  bool cut = false;  // a kept stream went on past kMaxKeptChildOutput
 
   bool exited_with_zero() const { return end == ChildEnd::Exited && value == 0; }
 };

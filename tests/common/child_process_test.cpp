@@ -275,10 +275,12 @@ TEST(RunChild, DrainsLargeOutputOnBothStreams) {
                "head -c 1048576 /dev/zero | tr '\\0' o\n");
   StallGuard guard("reading the child's output");
 
+  // What is kept stops at the bound; the rest is still read to the end.
   ChildResult kept = run_child(keep_both("chatty"));
   ASSERT_TRUE(kept.exited_with_zero());
-  EXPECT_EQ(kept.out, std::string(5 * 1048576, 'o'));
-  EXPECT_EQ(kept.err, std::string(8 * 1048576, 'e'));
+  EXPECT_EQ(kept.out, std::string(kMaxKeptChildOutput, 'o'));
+  EXPECT_EQ(kept.err, std::string(kMaxKeptChildOutput, 'e'));
+  EXPECT_TRUE(kept.cut);
 
   ChildCommand drained = keep_both("chatty");
   drained.out = ChildStream::Drain;
@@ -287,6 +289,25 @@ TEST(RunChild, DrainsLargeOutputOnBothStreams) {
   EXPECT_TRUE(result.exited_with_zero());
   EXPECT_TRUE(result.out.empty());
   EXPECT_TRUE(result.err.empty());
+}
+
+// Up to 1 MiB of a stream is handed over whole; a byte more is cut.
+TEST(RunChild, KeptOutputHasAnUpperBound) {
+  StandInPrograms programs;
+  programs.add("at-bound", "head -c 1048576 /dev/zero | tr '\\0' o");
+  programs.add("past-bound", "head -c 1048577 /dev/zero | tr '\\0' o");
+  programs.add("err-past-bound", "head -c 1048577 /dev/zero | tr '\\0' e >&2; printf ok");
+  ChildResult at = run_child(keep_both("at-bound"));
+  EXPECT_EQ(at.out.size(), std::size_t{1} << 20);
+  EXPECT_FALSE(at.cut);
+  ChildResult past = run_child(keep_both("past-bound"));
+  ASSERT_TRUE(past.exited_with_zero());
+  EXPECT_EQ(past.out, std::string(std::size_t{1} << 20, 'o'));
+  EXPECT_TRUE(past.cut);
+  ChildResult err = run_child(keep_both("err-past-bound"));
+  EXPECT_EQ(err.out, "ok");
+  EXPECT_EQ(err.err.size(), std::size_t{1} << 20);
+  EXPECT_TRUE(err.cut);
 }
 
 TEST(RunChild, KeepsOnlyTheStreamsAskedFor) {

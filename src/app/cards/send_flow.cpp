@@ -34,7 +34,8 @@ void send_file_flow(DesktopApp& app, const DiscoveredPeer& target) {
     set_toast(app, kPickerCancelledToast);
     return;
   }
-  std::string file_path = dialog_answer(picked.out);
+  // An answer past the bound is no path the dialog could have meant.
+  std::string file_path = picked.cut ? std::string() : dialog_answer(picked.out);
   if (file_path.empty()) return;
 
   ChildResult entered = run_zenity({"--entry", "--title=KestorWillow", code_prompt_argument(target.name)});
@@ -43,7 +44,7 @@ void send_file_flow(DesktopApp& app, const DiscoveredPeer& target) {
     return;
   }
   std::string code = dialog_answer(entered.out);
-  if (!code_has_six_bytes(code)) {
+  if (entered.cut || !code_has_six_bytes(code)) {
     set_toast(app, kWrongCodeToast);
     return;
   }

@@ -191,6 +191,9 @@ TEST_F(SendFlow, DialogOutcomesThatEndTheFlow) {
       {"five digits", "/tmp/x\n", 0, "12345\n", 0, kWrongCodeToast, true},
       {"seven digits", "/tmp/x\n", 0, "1234567\n", 0, kWrongCodeToast, true},
       {"empty code", "/tmp/x\n", 0, "\n", 0, kWrongCodeToast, true},
+      // Kept, the first 1 MiB of these would trim to a good answer.
+      {"path past the bound", "/tmp/x" + std::string(1 << 20, ' ') + "\n", 0, "123456", 0, std::nullopt, false},
+      {"code past the bound", "/tmp/x\n", 0, "123456" + std::string(1 << 20, ' ') + "\n", 0, kWrongCodeToast, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
