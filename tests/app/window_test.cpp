@@ -123,6 +123,22 @@ TEST_F(Window, ReadyWithALoopbackHub) {
   EXPECT_EQ(count(shot, g, 0, 0, 880, 960, ALERT_BG), 0);      // no pill, no banner
 }
 
+// A clipboard answer without an end fails that read each poll; the window
+// goes on polling and showing the rest of the hub.
+TEST_F(Window, StaysUpWhileAHubAnswerHasNoEnd) {
+  LoopbackHttpServer hub;
+  serve_hub(hub);
+  hub.on("/api/clipboard", Reply::json(200, "").chunked().endless_body());
+  test::WindowGeometry g = open({{"KESTORWILLOW_URL", hub.base_url()}});
+  // Three whole polls: the endless read ended twice and the poll went on.
+  ASSERT_TRUE(hub.wait_for_requests(3 * 6, 120s)) << window_->stderr_text();
+  EXPECT_TRUE(window_->process().running()) << window_->stderr_text();
+  Screenshot shot = tools_.screenshot_until([&](const Screenshot& s) {
+    return count(s, g, 700, 22, 824, 70, SUCCESS_BG) > 200;
+  });
+  EXPECT_GT(count(shot, g, 700, 22, 824, 70, SUCCESS_BG), 200);
+}
+
 TEST_F(Window, EndsAtOnceWhileAHubRequestHangs) {
   LoopbackHttpServer hub;
   hub.on("/api/pairing", Reply::never_answer());
