@@ -27,8 +27,10 @@ CMAKE_COMMAND = /usr/bin/cmake
 CMAKE_SOURCE_DIR = "$shell_root"
 src/CMakeFiles/kestorwillow.dir/main.cpp.o: $make_root/src/main.cpp
 src/kestorwillow : /usr/lib/x86_64-linux-gnu/libcurl.so \\
-  /opt/more\\ libs/libm.a
-	cd "$shell_root/build dir/src" && /usr/bin/c++ \$(CXX_FLAGS) -c "$shell_root/src/main.cpp" \$(CXX_DIR)/x
+  /opt/more\\ libs/libm.a /opt/\$(CONFIG)/lib.a
+kestorwillow_EXTERNAL_OBJECTS = \\
+"/opt/ext objs/e.o"
+	cd "$shell_root/build dir/src" && /usr/bin/c++ \$(CXX_FLAGS) -c "$shell_root/src/main.cpp" \$(CXX_DIR)/x \$(wildcard /opt/not/this)
 END
 cat >"$build/src/CMakeFiles/kestorwillow.dir/link.txt" <<END
 /usr/bin/c++ -O2 CMakeFiles/kestorwillow.dir/main.cpp.o -o kestorwillow  "${root//\$/\\\$}/build dir/src/libkw_app.a" /usr/lib/x86_64-linux-gnu/libcurl.so -lpthread '/opt/q uote/libq.a'
@@ -48,7 +50,8 @@ cat >"$tmp/build.ninja" <<END
 cmake_ninja_workdir = $ninja_root/build$ dir/
 build src/CMakeFiles/kw_app.dir/app/main.cpp.o: CXX_COMPILER__kw_app_ $ninja_root/src/app/main.cpp || cmake_object_order_depends_target_kw_app
 build src/kestorwillow: CXX_EXECUTABLE_LINKER__kestorwillow_ src/CMakeFiles/kestorwillow.dir/main.cpp.o | src/libkw_app.a /usr/lib/x86_64-linux-gnu/libcurl.so \$
-    /opt/colon\$:dir/libc.so || src/libkw_app.a
+    /opt/colon\$:dir/libc.so /opt/split\$
+    word.h /opt/\${config}/x.a || src/libkw_app.a
   FLAGS = -O2 -I/opt/not/this
   LINK_LIBRARIES = src/libkw_app.a  /usr/lib/x86_64-linux-gnu/libcurl.so  -lpthread  "/opt/sp ace/libs.a"
 build build.ninja: RERUN_CMAKE | /usr/share/cmake-3.25/Modules/CMakeCXXInformation.cmake $ninja_root/CMakeLists.txt /opt/cm\$ ake/F.cmake
@@ -62,6 +65,7 @@ cat >"$tmp/expected" <<END
 /usr/bin/cmake	src/build.make
 /usr/lib/x86_64-linux-gnu/libcurl.so	src/kestorwillow
 /opt/more libs/libm.a	src/kestorwillow
+/opt/ext objs/e.o	src/kestorwillow
 /usr/bin/c++	src/kestorwillow
 /opt/q uote/libq.a	src/kestorwillow
 lib:pthread	src/kestorwillow (linked)
@@ -69,6 +73,7 @@ lib:pthread	src/kestorwillow (linked)
 /usr/include/up.h	src/app/main.cpp
 /usr/include/stdio.h	src/main.cpp
 /opt/colon:dir/libc.so	src/kestorwillow
+/opt/splitword.h	src/kestorwillow
 /opt/sp ace/libs.a	src/kestorwillow
 /usr/share/cmake-3.25/Modules/CMakeCXXInformation.cmake	CMake configuration
 /opt/cm ake/F.cmake	CMake configuration
