@@ -38,6 +38,11 @@ empty() {
   echo "check-packages: found no $1 in $build (is it built?); nothing would be checked" >&2
   exit 1
 }
+# Paths in the source or build tree are ours; awk reads these two from the
+# environment, as they are (awk -v would take backslashes in them as escapes).
+export SRC_ROOT="$root/" BUILD_ROOT="$build/"
+norm_awk=scripts/lib/path-norm.awk
+
 lists=(scripts/packages-build.txt scripts/packages-test.txt)
 used=scripts/programs-used.txt
 work=$(mktemp -d)
@@ -58,86 +63,44 @@ ok_job=$!
 # A library ldd cannot find ("=> not found") goes to loads.missing.
 mapfile -t programs < <(find "$build" -name CMakeFiles -prune -o -type f -perm -u+x -print)
 [ ${#programs[@]} -gt 0 ] || empty "programs"
-{ ldd "${programs[@]}" 2>/dev/null | awk -v build="$build/" -v missing="$work/loads.missing" '
+# A path may hold spaces: it is what stands between "=> " and " (0x...)".
+{ ldd "${programs[@]}" 2>/dev/null | awk -v missing="$work/loads.missing" '
+    BEGIN { build = ENVIRON["BUILD_ROOT"] }
     /^[^ \t].*:$/ {
       who = substr($0, 1, length($0) - 1)
       if (index(who, build) == 1) who = substr(who, length(build) + 1)
       next
     }
     $2 == "=>" && $3 == "not" && $4 == "found" { print "shared library " $1 " (ldd: not found)\t" who " (loads)" >missing; next }
-    $2 == "=>" && $3 ~ /^\// { print $3 "\t" who " (loads)"; next }
-    $1 ~ /^\// { print $1 "\t" who " (loads)" }' >"$work/loads" || true; } &
+    { sub(/^[ \t]+/, ""); sub(/ \(0x[0-9a-f]+\)$/, "") }
+    / => \// { sub(/^[^ ]+ => /, ""); print $0 "\t" who " (loads)"; next }
+    /^\// { print $0 "\t" who " (loads)" }' >"$work/loads" || true; } &
 
 # --- What is needed: lines "path<TAB>who needs it" ------------------------
 # What cannot be found at all goes to "missing".
 : >"$work/missing"
 
-# The path with "." and ".." taken out, symlinks left as they are.
-norm='
-  function norm(p,   n, i, k, part, out) {
-    n = split(p, part, "/"); k = 0
-    for (i = 1; i <= n; i++) {
-      if (part[i] == "" || part[i] == ".") continue
-      if (part[i] == "..") { if (k > 0) k--; continue }
-      out[++k] = part[i]
-    }
-    p = ""
-    for (i = 1; i <= k; i++) p = p "/" out[i]
-    return p
-  }'
-
-# Build rules and link lines, as lines of "target: paths" the awk below
-# reads: a Makefile build's dependency files, build.make and link.txt; a
-# Ninja build's recorded dependencies and its build.ninja (build statements,
-# which name CMake's own files too, and the libraries each link names).
-# Paths in the source or build tree are ours; "-lNAME" is resolved below.
-rules=()
+# Build rules and link lines, each path read as the build wrote it
+# (scripts/lib/build-rules.awk): a Makefile build's dependency files,
+# build.make and link.txt; a Ninja build's recorded dependencies and its
+# build.ninja (build statements, which name CMake's own files too, and the
+# libraries each link names). "-lNAME" is resolved below.
 if [ "$generator" = Ninja ]; then
   ninja -C "$build" -t deps >"$work/deps" ||
     { echo "check-packages: ninja -t deps failed in $build" >&2; exit 1; }
-  # Relative paths are relative to the build folder.
-  awk -v build="$build/" '/^[ \t]/ && $1 !~ /^\// { print "    " build $1; next } { print }' \
-    "$work/deps" >"$work/deps.abs"
-  grep -q '^[^ ].*: #deps [1-9]' "$work/deps.abs" || empty "recorded dependencies (ninja -t deps)"
-  # One line per statement ("$" at the end of a line continues it).
-  awk '{ while (/(^|[^$])(\$\$)*\$$/ && (getline more) > 0) $0 = substr($0, 1, length($0) - 1) more }
-       /^build / || /^[ \t]+LINK_(LIBRARIES|PATH) = / { print }' "$build/build.ninja" >"$work/build.ninja"
-  grep -q '^build [^:]*: [A-Z_]*_LINKER_' "$work/build.ninja" || empty "link lines in build.ninja"
-  grep -q '^build build\.ninja: RERUN_CMAKE .*/' "$work/build.ninja" || empty "CMake's files in build.ninja"
-  rules=("$work/deps.abs" "$work/build.ninja")
+  grep -q '^[^ ].*: #deps [1-9]' "$work/deps" || empty "recorded dependencies (ninja -t deps)"
+  grep -q '^build [^:]*: [A-Z_]*_LINKER_' "$build/build.ninja" || empty "link lines in build.ninja"
+  grep -q '^build build\.ninja: RERUN_CMAKE .*/' "$build/build.ninja" || empty "CMake's files in build.ninja"
+  rules=(kind=ninja-deps "$work/deps" kind=ninja "$build/build.ninja")
 else
-  mapfile -d '' -t rules < <(find "$build" \( -name '*.o.d' -o -name compiler_depend.make \
-                                  -o -name build.make -o -name link.txt \) -type f -print0)
-  printf '%s\n' "${rules[@]}" | grep -q '\.o\.d$' || empty "compiler dependency files (*.o.d)"
-  printf '%s\n' "${rules[@]}" | grep -q '/link\.txt$' || empty "link lines (link.txt)"
+  mapfile -d '' -t make_rules < <(find "$build" \( -name '*.o.d' -o -name compiler_depend.make \
+                                       -o -name build.make \) -type f -print0)
+  mapfile -d '' -t link_lines < <(find "$build" -name link.txt -type f -print0)
+  printf '%s\n' "${make_rules[@]}" | grep -q '\.o\.d$' || empty "compiler dependency files (*.o.d)"
+  [ ${#link_lines[@]} -gt 0 ] || empty "link lines (link.txt)"
+  rules=(kind=make "${make_rules[@]}" kind=shell "${link_lines[@]}")
 fi
-awk -v root="$root/" -v build="$build/" "$norm"'
-    function who(t) {
-      if (t == "build.ninja") return "CMake configuration"
-      sub(/CMakeFiles\/[^\/]*\.dir\//, "", t); sub(/\.o$/, "", t)
-      return t
-    }
-    FNR == 1 {
-      target = FILENAME
-      if (index(target, build) == 1) target = substr(target, length(build) + 1)
-      if (FILENAME ~ /link\.txt$/) { sub(/CMakeFiles\//, "", target); sub(/\.dir\/link\.txt$/, "", target); linking = 1 }
-      else linking = 0
-      target = who(target)
-    }
-    /^[ \t]*#/ { next }
-    {
-      if (FILENAME ~ /build\.ninja$/) linking = $1 == "LINK_LIBRARIES" || $1 == "LINK_PATH"
-      for (i = 1; i <= NF; i++) {
-        t = $i
-        if (!linking && t ~ /:$/ && t !~ /^\//) { target = who(substr(t, 1, length(t) - 1)); continue }
-        if (linking && t ~ /^-l./) { print "lib:" substr(t, 3) "\t" target " (linked)"; continue }
-        sub(/:$/, "", t)
-        if (t !~ /^\// || t ~ /[$()]/) continue
-        t = norm(t)
-        if (index(t "/", root) == 1 || index(t "/", build) == 1) continue
-        print t "\t" target
-      }
-    }' "${rules[@]}" >"$work/needed"
+awk -f "$norm_awk" -f scripts/lib/build-rules.awk "${rules[@]}" >"$work/needed"
 
 # The pkg-config files CMake asked for.
 sed -n 's/^__pkg_config_arguments_[^:]*:INTERNAL=//p' "$build/CMakeCache.txt" | tr ';' '\n' |
@@ -156,7 +119,8 @@ sed -n 's/^__pkg_config_arguments_[^:]*:INTERNAL=//p' "$build/CMakeCache.txt" | 
 if [ "$generator" != Ninja ]; then
   [ -f "$build/CMakeFiles/Makefile.cmake" ] || empty "CMakeFiles/Makefile.cmake"
   sed -n 's/^ *"\(\/[^"]*\)" *$/\1/p' "$build/CMakeFiles/Makefile.cmake" |
-    grep -v -e "^$root/" -e "^$build/" | sed 's/$/\tCMake configuration/' >"$work/cmake-files"
+    awk 'index($0, ENVIRON["SRC_ROOT"]) != 1 && index($0, ENVIRON["BUILD_ROOT"]) != 1 {
+           print $0 "\tCMake configuration" }' >"$work/cmake-files"
   [ -s "$work/cmake-files" ] || empty "CMake's files in CMakeFiles/Makefile.cmake"
   cat "$work/cmake-files" >>"$work/needed"
 fi
@@ -228,7 +192,7 @@ for rank in 0 1 2 3 4 5 6 7; do
   }' "$work/level" >>"$work/candidates"
   cut -f2 "$work/level" | sort -u | tr '\n' '\0' |
     find -files0-from - -maxdepth 0 -type l -printf '%p\t%l\n' >"$work/links" 2>/dev/null || true
-  awk -F'\t' "$norm"'
+  awk -F'\t' "$(cat "$norm_awk")"'
     NR == FNR { to[$1] = $2; next }
     $2 in to {
       t = to[$2]

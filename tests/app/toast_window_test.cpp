@@ -79,7 +79,9 @@ TEST_F(ToastWindow, GoesFourSecondsAfterTheClick) {
   tools_.click(g.x + button->x, g.y + button->y);
   const Clock::time_point clicked = Clock::now();
   // Screenshots from then on, read afterwards (reading one takes longer than
-  // taking it); the mouse moves once, 1 s after the click.
+  // taking it); the mouse moves once, 1 s after the click and not before a
+  // screenshot shows the toast: moved before the window took the click, the
+  // pointer would take the click along.
   // Until 5.5 s, and at least one begun after 4.5 s (a screenshot can take
   // a second on a busy machine).
   std::vector<TimedShot> shots;
@@ -87,7 +89,8 @@ TEST_F(ToastWindow, GoesFourSecondsAfterTheClick) {
   std::this_thread::sleep_until(clicked + 500ms);
   while (Clock::now() < clicked + 20s &&
          (Clock::now() < clicked + 5500ms || shots.empty() || shots.back().begun <= clicked + 4500ms)) {
-    if (!moved && Clock::now() >= clicked + 1s) {
+    if (!moved && Clock::now() >= clicked + 1s && !shots.empty() &&
+        test::read_toast(shots.back().shot, g) == kPairingLinkCopied) {
       tools_.move_mouse(g.x + g.width / 2, g.y + 20);
       moved = true;
     }

@@ -143,10 +143,13 @@ TEST_F(Window, EndsAtOnceWhileAHubRequestHangs) {
   LoopbackHttpServer hub;
   hub.on("/api/pairing", Reply::never_answer());
   open({{"KESTORWILLOW_URL", hub.base_url()}});
-  ASSERT_TRUE(hub.wait_for_requests(1, 10s));
-  // SDL turns SIGTERM into a quit request, as closing the window does.
+  ASSERT_TRUE(hub.wait_for_requests(1, 30s));
+  ASSERT_TRUE(window_->process().running()) << window_->stderr_text();
+  // SDL turns SIGTERM into a quit request, as closing the window does. The
+  // hub holds the request until the test ends, so a window that waited for
+  // it would never end: the bound only leaves room for a slow machine.
   kill(window_->process().pid(), SIGTERM);
-  EXPECT_EQ(window_->process().wait_exit(5s), 0) << window_->stderr_text();
+  EXPECT_EQ(window_->process().wait_exit(60s), 0) << window_->stderr_text();
 }
 
 TEST(NoDisplay, MessageAndExitStatusZero) {

@@ -159,22 +159,24 @@ TEST_P(HubPollFault, CellStaysCompleteAndThePollRecovers) {
   CellWatcher<HubSnapshot> watcher(cell, {HubSnapshot{}, good_snapshot(), plan.expected});
   spawn_detached([url = hub->base_url(), cell, repaint] { hub_poll_loop(url, cell, repaint); });
 
-  ASSERT_TRUE(wait_until([&] { return cell->copy() == good_snapshot(); }, 10s));
+  // The bounds leave room for a slow machine (six reads of 10 MB of
+  // garbage under a sanitizer): no number of the poll is measured here.
+  ASSERT_TRUE(wait_until([&] { return cell->copy() == good_snapshot(); }, 60s));
   hub->set_plan(&plan);
 
   if (plan.fault == Fault::Hang) {
     // The poll waits on the silent hub for good; the window keeps the last
     // snapshot, and no repaint comes from the poll meanwhile.
-    ASSERT_TRUE(wait_until([&] { return hub->faults_served() > 0; }, 10s));
+    ASSERT_TRUE(wait_until([&] { return hub->faults_served() > 0; }, 60s));
     const int polls_then = *polls;
     hub->set_plan(nullptr);
     std::this_thread::sleep_for(2500ms);
     EXPECT_EQ(*polls, polls_then);
     EXPECT_EQ(cell->copy(), good_snapshot());
   } else {
-    ASSERT_TRUE(wait_until([&] { return cell->copy() == plan.expected; }, 20s));
+    ASSERT_TRUE(wait_until([&] { return cell->copy() == plan.expected; }, 120s));
     hub->set_plan(nullptr);
-    ASSERT_TRUE(wait_until([&] { return cell->copy() == good_snapshot(); }, 20s));
+    ASSERT_TRUE(wait_until([&] { return cell->copy() == good_snapshot(); }, 120s));
   }
   watcher.stop();
   EXPECT_EQ(watcher.strangers(), 0);

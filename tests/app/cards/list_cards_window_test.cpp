@@ -249,11 +249,12 @@ TEST_F(ListCardsWindow, SendCurrentWithoutClipboardTextPostsNothing) {
     // The last case's toast goes after its 4 s.
     ASSERT_TRUE(wait_for_toast(false, 10s)) << c.what;
     tools_.click(send->x, send->y);
-    // Away again, so the next click's pointer move is a move.
-    tools_.move_mouse(send->x, send->y + 40);
     // The toast says the local clipboard is empty: the only toast of the
     // button that sends nothing.
     EXPECT_TRUE(wait_for_toast(true, 15s)) << c.what;
+    // Away again once the window has taken the click, so the next click's
+    // pointer move is a move.
+    tools_.move_mouse(send->x, send->y + 40);
     EXPECT_TRUE(actions(hub, 0).empty()) << c.what;
     if (c.silent) {
       owner->resume();
@@ -286,8 +287,8 @@ TEST_F(ListCardsWindow, SendCurrentWaitsOneSecondForTheOwner) {
     ASSERT_TRUE(owner.ok());
     ASSERT_TRUE(wait_for_toast(false, 10s)) << c.delay.count();
     tools_.click(send->x, send->y);
-    tools_.move_mouse(send->x, send->y + 40);
     EXPECT_TRUE(wait_for_toast(true, 15s)) << c.delay.count();
+    tools_.move_mouse(send->x, send->y + 40);
     if (c.sent) ++posted;
     std::vector<test::RecordedRequest> posts = actions(hub, posted);
     ASSERT_EQ(posts.size(), posted) << c.delay.count();

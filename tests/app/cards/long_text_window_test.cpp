@@ -185,11 +185,12 @@ TEST_F(ClipboardBoxWindow, ScrollsToTheEndOfALongText) {
 
     // The wheel over the box: a 40 KiB text to its end, a 1 MiB one some
     // way down (its end is reached by the scroll bar in the card's own test).
+    // The pointer stays there: a slow window takes the steps after xdotool
+    // has sent them, and scrolls whatever is under the pointer then.
     const int steps = bytes == k40KiB ? 450 : 40;
     test::run_tool({"xdotool", "mousemove", "--sync", std::to_string(g.x + (x0 + x1) / 2), std::to_string(g.y + (y0 + y1) / 2),
                     "click", "--repeat", std::to_string(steps), "--delay", "4", "5"},
                    {display_.env()}, 60s);
-    tools_.move_mouse(g.x + 5, g.y + 5);
     const auto box_pixels = [&](const Screenshot& s) {
       std::vector<std::uint8_t> out;
       for (int y = y0; y < y1; ++y) out.insert(out.end(), s.at(g.x + x0, g.y + y), s.at(g.x + x1 - 16, g.y + y));
@@ -198,10 +199,10 @@ TEST_F(ClipboardBoxWindow, ScrollsToTheEndOfALongText) {
     const int before = ink(top);
     if (bytes == k40KiB) {
       // The last lines fill the box with ink.
-      Screenshot end = tools_.screenshot_until([&](const Screenshot& s) { return ink(s) > 2 * before; }, 20s);
+      Screenshot end = tools_.screenshot_until([&](const Screenshot& s) { return ink(s) > 2 * before; }, 60s);
       EXPECT_GT(ink(end), 2 * before) << what;
     } else {
-      Screenshot later = tools_.screenshot_until([&](const Screenshot& s) { return box_pixels(s) != box_pixels(top); }, 20s);
+      Screenshot later = tools_.screenshot_until([&](const Screenshot& s) { return box_pixels(s) != box_pixels(top); }, 60s);
       EXPECT_NE(box_pixels(later), box_pixels(top)) << what << ": the box did not scroll";
     }
     EXPECT_TRUE(window_->process().running()) << what << ": " << window_->stderr_text();

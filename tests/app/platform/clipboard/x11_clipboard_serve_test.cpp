@@ -188,7 +188,8 @@ TEST_F(X11ClipboardServeTest, APasteUnderWayEndsWholeAfterTheClipboardChangesHan
     std::unique_ptr<XclipOwner> other;
     std::string now_pasted;
     if (how == "another program copies"s) {
-      std::this_thread::sleep_for(1500ms);
+      // Under way: some of it taken, not all.
+      ASSERT_TRUE(eventually([&] { return reader.taken >= 1'000'000; }, 20s));
       other = std::make_unique<XclipOwner>(display_, "clipboard", "x");
       ASSERT_TRUE(other->ok());
       now_pasted = "x";

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
+#include <chrono>
 
 #include "app/desktop_app.h"
 #include "app/palette.h"
@@ -38,14 +38,27 @@ class GlyphCacheWindow : public test::WindowOnHub {
   }
 
   // The window once the "Ready" pill and the pairing card's ACCENT button
-  // are drawn, and again a moment later (glyphs bake over a few frames).
+  // are drawn and the picture has stayed the same over three screenshots
+  // and a second (glyphs bake over a few frames).
   Screenshot settled(const WindowGeometry& g) {
     const auto ready = [&](const Screenshot& s) {
       return count(s, g, 0, 0, g.width, 90, SUCCESS_BG) > 200 && count(s, g, 0, 90, g.width, g.height, ACCENT) > 2000;
     };
-    tools_.screenshot_until(ready);
-    std::this_thread::sleep_for(1500ms);
-    return tools_.screenshot_until(ready);
+    using Clock = std::chrono::steady_clock;
+    Screenshot last = tools_.screenshot_until(ready);
+    Clock::time_point since = Clock::now();
+    const Clock::time_point until = since + 20s;
+    for (int same = 0; Clock::now() < until && (same < 2 || Clock::now() < since + 1s);) {
+      Screenshot s = tools_.screenshot();
+      if (s.ok() && ready(s) && s.rgb == last.rgb) {
+        ++same;
+        continue;
+      }
+      last = std::move(s);
+      since = Clock::now();
+      same = 0;
+    }
+    return last;
   }
 };
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string>
 
 namespace kw {
 namespace {
@@ -159,6 +160,37 @@ TEST(GlyphSlots, ScatteredCellsOnScreenAskToStartOver) {
   for (GlyphSlots::Key k = 0; k < 128; ++k) slots.touch(k, 2);
   EXPECT_FALSE(slots.worth_starting_over(16, 2));
   EXPECT_TRUE(slots.worth_starting_over(16, 3));
+}
+
+// Starting over pays while the cells on screen and the new one take at most
+// half of the region's area: one 4-pixel cell more or less on either side of
+// that line turns the answer, in regions of two shapes.
+TEST(GlyphSlots, StartingOverPaysUpToHalfTheRegion) {
+  struct Case {
+    int width, height;
+    int on_screen;  // 4-pixel cells (16 pixels each) drawn in the frame
+    bool worth;
+  } cases[] = {
+      // 64 x 64: 2048 pixels are half; a 16-pixel cell takes 256 of them.
+      {64, 64, 112, true},
+      {64, 64, 113, false},
+      {64, 64, 0, true},
+      // 96 x 32: 1536 pixels are half.
+      {96, 32, 80, true},
+      {96, 32, 81, false},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) + " with " +
+                             std::to_string(c.on_screen) + " on screen";
+    GlyphSlots slots(0, 0, c.width, c.height);
+    std::vector<GlyphSlots::Key> evicted;
+    const GlyphSlots::Key cells = static_cast<GlyphSlots::Key>(c.width / 4 * (c.height / 4));
+    for (GlyphSlots::Key k = 0; k < cells; ++k) ASSERT_TRUE(slots.allocate(k, 3, 3, 1, evicted)) << what;
+    for (int i = 0; i < c.on_screen; ++i) slots.touch(static_cast<GlyphSlots::Key>(i), 2);
+    EXPECT_EQ(slots.worth_starting_over(16, 2), c.worth) << what;
+    // Cells of earlier frames count for nothing.
+    EXPECT_TRUE(slots.worth_starting_over(16, 3)) << what;
+  }
 }
 
 // Any history of mixed sizes: cells never overlap or leave the region, and
