@@ -60,10 +60,12 @@ struct TimedShot {
 
 class ToastWindow : public test::WindowOnHub {};
 
-// The mouse moves about 1 s after the click, so the window's 2 s frames come at
-// about 3 s and 5 s after it: a toast that waited for them would show until
-// 5 s. It shows in every screenshot taken before 3.9 s after the click and
-// in none begun after 4.5 s.
+// The toast's 4 s run from the frame that took the click, which a busy
+// machine may draw well after xdotool's click: they are timed from the
+// screenshots around the toast's first showing. The mouse moves about 1 s
+// after that, so the window's 2 s frames come about 3 s and 5 s after it: a
+// toast that waited for them would show until 5 s. It shows in every
+// screenshot taken before 3.9 s after it was set and in none begun after 4.5 s.
 TEST_F(ToastWindow, GoesFourSecondsAfterTheClick) {
   LoopbackHttpServer hub;
   serve_pairing_only(hub);
@@ -74,53 +76,62 @@ TEST_F(ToastWindow, GoesFourSecondsAfterTheClick) {
   ASSERT_TRUE(button) << window_->stderr_text();
   // The first reading draws every candidate text once: not in the timed part.
   ASSERT_EQ(test::read_toast(ready, g), std::nullopt);
+  const std::vector<std::string> copied = {kPairingLinkCopied};
+  auto shows_toast = [&](const Screenshot& s) { return test::read_toast(s, g, copied) == kPairingLinkCopied; };
 
   const Clock::time_point click_begun = Clock::now();
   tools_.click(g.x + button->x, g.y + button->y);
-  const Clock::time_point clicked = Clock::now();
-  // Screenshots from then on, read afterwards (reading one takes longer than
-  // taking it); the mouse moves once, 1 s after the click and not before a
-  // screenshot shows the toast: moved before the window took the click, the
-  // pointer would take the click along.
-  // Until 5.5 s, and at least one begun after 4.5 s (a screenshot can take
-  // a second on a busy machine).
+  // Screenshots until the toast shows, read at once; the toast was set after
+  // the last one without it began and before the first one with it ended.
   std::vector<TimedShot> shots;
-  bool moved = false;
-  std::this_thread::sleep_until(clicked + 500ms);
-  while (Clock::now() < clicked + 20s &&
-         (Clock::now() < clicked + 5500ms || shots.empty() || shots.back().begun <= clicked + 4500ms)) {
-    if (!moved && Clock::now() >= clicked + 1s && !shots.empty() &&
-        test::read_toast(shots.back().shot, g) == kPairingLinkCopied) {
-      tools_.move_mouse(g.x + g.width / 2, g.y + 20);
-      moved = true;
-    }
+  auto take = [&] {
     TimedShot t;
     t.begun = Clock::now();
     t.shot = tools_.screenshot();
     t.ended = Clock::now();
     shots.push_back(std::move(t));
+  };
+  do take();
+  while (Clock::now() < click_begun + 60s && !shows_toast(shots.back().shot));
+  ASSERT_TRUE(shows_toast(shots.back().shot)) << window_->stderr_text();
+  const Clock::time_point set_after = shots.size() > 1 ? shots[shots.size() - 2].begun : click_begun;
+  const Clock::time_point set_before = shots.back().ended;
+  const std::size_t first_with = shots.size() - 1;
+  // From then on, read afterwards (reading one takes longer than taking it);
+  // the mouse moves once, 1 s after: moved before the window took the click,
+  // the pointer would take the click along. Until 5.5 s, and at least one
+  // begun after 4.5 s (a screenshot can take a second on a busy machine).
+  bool moved = false;
+  while (Clock::now() < set_before + 20s &&
+         (Clock::now() < set_before + 5500ms || shots.back().begun <= set_before + 4500ms)) {
+    if (!moved && Clock::now() >= set_before + 1s) {
+      tools_.move_mouse(g.x + g.width / 2, g.y + 20);
+      moved = true;
+    }
+    take();
   }
 
   int before = 0, after = 0;
   std::string taken;  // when each screenshot was taken, for the failure message
-  for (const TimedShot& t : shots) {
-    taken += " " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(t.begun - click_begun).count()) +
-             "-" + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(t.ended - click_begun).count());
-  }
-  for (const TimedShot& t : shots) {
+  auto ms = [&](Clock::time_point t) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(t - set_after).count());
+  };
+  for (const TimedShot& t : shots) taken += " " + ms(t.begun) + "-" + ms(t.ended);
+  taken += " (set before " + ms(set_before) + ")";
+  for (std::size_t i = first_with; i < shots.size(); ++i) {
+    const TimedShot& t = shots[i];
     ASSERT_TRUE(t.shot.ok());
-    const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(t.begun - click_begun).count();
-    if (t.begun > clicked + 500ms && t.ended < click_begun + 3900ms) {
+    if (t.ended < set_after + 3900ms) {
       ++before;
-      EXPECT_EQ(test::read_toast(t.shot, g), kPairingLinkCopied) << "screenshot at " << at << " ms";
+      EXPECT_EQ(test::read_toast(t.shot, g), kPairingLinkCopied) << "screenshot at " << ms(t.begun) << " ms";
     }
-    if (t.begun > clicked + 4500ms) {
+    if (t.begun > set_before + 4500ms) {
       ++after;
-      EXPECT_EQ(test::read_toast(t.shot, g), std::nullopt) << "screenshot at " << at << " ms";
+      EXPECT_EQ(test::read_toast(t.shot, g), std::nullopt) << "screenshot at " << ms(t.begun) << " ms";
     }
   }
-  EXPECT_GE(before, 1) << "screenshots (ms after the click):" << taken;
-  EXPECT_GE(after, 1) << "screenshots (ms after the click):" << taken;
+  EXPECT_GE(before, 2) << "screenshots (ms after the toast could first be set):" << taken;
+  EXPECT_GE(after, 1) << "screenshots (ms after the toast could first be set):" << taken;
 }
 
 }  // namespace
