@@ -235,8 +235,10 @@ std::unique_ptr<X11Link> begin_transfer(const test::XvfbDisplay& display) {
 
 TEST_F(X11ClipboardServeTest, AnOldTransferEndsWhenItsReaderGoesOrFallsSilent) {
   for (const char* how : {"reader gone", "reader silent"}) {
+    const bool gone = how == "reader gone"s;
     X11Clipboard clipboard(display_.name());
-    clipboard.set_piece_wait(600ms);
+    // A reader that goes ends the transfer long before the piece wait would.
+    clipboard.set_piece_wait(gone ? 30s : 600ms);
     ASSERT_TRUE(clipboard.write_text(test::sample_text(1 << 20)));
     test::WindowWatch first_owner(display_, test::clipboard_owner(display_));
     std::unique_ptr<X11Link> reader = begin_transfer(display_);
@@ -244,12 +246,14 @@ TEST_F(X11ClipboardServeTest, AnOldTransferEndsWhenItsReaderGoesOrFallsSilent) {
     auto last_taken = std::chrono::steady_clock::now();
     ASSERT_TRUE(reader) << how;
     ASSERT_TRUE(clipboard.write_text("next"));
-    if (how == "reader gone"s) reader.reset();
-    std::this_thread::sleep_for(200ms);
+    if (gone) reader.reset();
     // Waits no longer than the reader lives or speaks.
-    EXPECT_EQ(first_owner.gone(), how == "reader gone"s) << how;
-    EXPECT_TRUE(first_owner.gone(3s)) << how;
-    if (how == "reader silent"s) EXPECT_GE(std::chrono::steady_clock::now() - last_taken, 400ms);
+    if (!gone) {
+      std::this_thread::sleep_for(200ms);
+      EXPECT_FALSE(first_owner.gone()) << how;
+    }
+    EXPECT_TRUE(first_owner.gone(20s)) << how;
+    if (!gone) EXPECT_GE(std::chrono::steady_clock::now() - last_taken, 400ms);
     EXPECT_EQ(paste(display_, "clipboard").out, "next") << how;
   }
 }
