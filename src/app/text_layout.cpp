@@ -15,14 +15,26 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-// Decodes as ImGui does; 0 for what it takes as the end of the text.
-unsigned int next_char(const char*& s, const char* end) {
+// Decodes as ImGui does (a NUL is a character like any other). A sequence
+// that is not valid UTF-8 takes as many bytes as it has non-zero ones among
+// the four from its start, so one near `end` is decoded with the bytes that
+// follow it in the text, `after`: only whether they are 0 matters.
+unsigned int next_char(const char*& s, const char* end, std::string_view after = {}) {
   unsigned int c = static_cast<unsigned char>(*s);
   if (c < 0x80) {
     ++s;
     return c;
   }
-  s += ImTextCharFromUtf8(&c, s, end);
+  const auto left = static_cast<std::size_t>(end - s);
+  if (left >= 4 || after.empty()) {
+    s += ImTextCharFromUtf8(&c, s, end);
+    return c;
+  }
+  char bytes[4];
+  const std::size_t more = std::min(4 - left, after.size());
+  std::copy_n(s, left, bytes);
+  std::copy_n(after.data(), more, bytes + left);
+  s += ImTextCharFromUtf8(&c, bytes, bytes + left + more);
   return c;
 }
 
@@ -81,10 +93,6 @@ TextLayout lay_out_text(const ImFont& font, float size, std::string_view text, f
     }
     const char* at = s;
     const unsigned int c = next_char(s, end);
-    if (c == 0) {
-      s = at;
-      break;
-    }
     if (chars++ % kMarkEvery == 0) marks.push_back(LineMark{static_cast<std::size_t>(at - begin), line_width});
     if (c == '\n') {
       end_line(at);
@@ -160,7 +168,7 @@ void move_offsets_to_original(TextLayout& layout, std::string_view drawn, std::s
 // The glyph loop of ImFont::RenderText (1.86) for one line, without its
 // reservation of four vertices per byte of the whole text.
 std::size_t draw_line(ImDrawList& draw_list, const ImFont& font, float size, float x, float y, std::string_view drawn,
-                      ImU32 colour, const ImVec4& clip) {
+                      std::string_view after, ImU32 colour, const ImVec4& clip) {
   if ((colour & IM_COL32_A_MASK) == 0) return 0;
   const float scale = size / font.FontSize;
   const ImU32 untinted = colour | ~IM_COL32_A_MASK;
@@ -170,8 +178,7 @@ std::size_t draw_line(ImDrawList& draw_list, const ImFont& font, float size, flo
   while (s < end) {
     // Past the clip's right edge by more than a glyph can reach back.
     if (x - 2.0f * size > clip.z) break;
-    const unsigned int c = next_char(s, end);
-    if (c == 0) break;
+    const unsigned int c = next_char(s, end, after);
     if (c == '\n' || c == '\r') continue;
     const ImFontGlyph* glyph = font.FindGlyph(static_cast<ImWchar>(c));
     if (glyph == nullptr) continue;

@@ -42,11 +42,13 @@ TextLayout lay_out_text(const ImFont& font, float size, std::string_view text, f
 // `original` for drawing) to the matching bytes of `original`.
 void move_offsets_to_original(TextLayout& layout, std::string_view drawn, std::string_view original);
 
-// Draws bytes [begin, end) of `drawn`, one line of a layout, with its left
+// Draws `drawn`, one line of a layout (or a piece of one), with its left
 // end at x and its top at y (x and y as RenderText has them: the item's
 // floored corner plus the advances), only the glyphs that `clip` can show
-// (x0, y0, x1, y1). Returns how many glyphs it emitted.
+// (x0, y0, x1, y1). `after` is what follows it in the text (3 bytes are
+// enough): ImGui decodes a broken sequence at the line's end with them.
+// Returns how many glyphs it emitted.
 std::size_t draw_line(ImDrawList& draw_list, const ImFont& font, float size, float x, float y, std::string_view drawn,
-                      ImU32 colour, const ImVec4& clip);
+                      std::string_view after, ImU32 colour, const ImVec4& clip);
 
 }  // namespace kw

@@ -96,8 +96,9 @@ void kept_layout_text(GuiContext& gui, std::string_view text, const TextStyle& s
     const Piece piece = visible_piece(kept.layout, lines[i], clip.x - x0 - reach, clip.z - x0 + reach, text);
     if (piece.end == piece.begin) continue;
     DrawableText drawn = drawable(gui, text.substr(piece.begin, piece.end - piece.begin), style.family, style.size);
+    // What follows the piece as it is, not as drawn: only its zeros count.
     draw_line(draw_list, *drawn.font, style.size, x0 + piece.x, y0 + line_height * static_cast<float>(i),
-              drawn.text(), colour, clip);
+              drawn.text(), text.substr(piece.end, 3), colour, clip);
   }
 }
 

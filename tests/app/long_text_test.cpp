@@ -4,7 +4,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/visuals.h"
 #include "app/widgets.h"
 #include "support/headless_ui.h"
 
@@ -198,6 +200,66 @@ TEST(LongLabelLayout, TheCacheHoldsOnlyWhatTheLastFramesDrew) {
     });
     EXPECT_LE(ui.gui().text_layouts.text_count(), 2u);
     EXPECT_LE(ui.gui().text_layouts.layout_count(), 4u);
+  }
+}
+
+std::vector<ImDrawVert> frame_vertex_list() {
+  std::vector<ImDrawVert> out;
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int i = 0; data != nullptr && i < data->CmdListsCount; ++i) {
+    out.insert(out.end(), data->CmdLists[i]->VtxBuffer.begin(), data->CmdLists[i]->VtxBuffer.end());
+  }
+  return out;
+}
+
+// A notification text long enough to keep its layout, with NULs (legal in
+// the hub's JSON) at its start, inside it and at its end, and carriage
+// returns and broken UTF-8 before a line break: drawn and sized as ImGui's own text item draws the same bytes,
+// each NUL as the fallback glyph, the text going on after it.
+TEST(LongLabel, NulsAndCarriageReturnsDrawAsImGuisTextItemDrawsThem) {
+  using namespace std::string_literals;
+  std::string text = "\0Backup\0 finished \xe2\0\n\0\r\n"s;
+  while (text.size() < 600) text += "copied\0 photos\r and notes \xc3\0 "s;
+  text.resize(600);
+  text += "\0"s;
+  ASSERT_GE(text.size(), 512u);  // the long-text path
+  const TextStyle style{.size = 13.0f};
+  test::HeadlessUi ui;
+  bool imgui_item = false;
+  ImVec2 size;
+  const auto body = [&] {
+    in_window([&] {
+      if (!imgui_item) {
+        label(ui.gui(), text, style);
+      } else {
+        ImGui::PushFont(ui.fonts().get(style.family, style.size));
+        ImGui::PushStyleColor(ImGuiCol_Text, to_vec4(text_color(style)));
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + available_width());
+        ImGui::TextUnformatted(text.data(), text.data() + text.size());
+        ImGui::PopTextWrapPos();
+        ImGui::PopStyleColor();
+        ImGui::PopFont();
+      }
+      size = ImGui::GetItemRectSize();
+    });
+  };
+  ui.settle(body);
+  ui.frame(body);
+  const std::vector<ImDrawVert> ours = frame_vertex_list();
+  const ImVec2 our_size = size;
+  imgui_item = true;
+  ui.frame(body);
+  const std::vector<ImDrawVert> theirs = frame_vertex_list();
+  EXPECT_EQ(our_size.x, size.x);
+  EXPECT_EQ(our_size.y, size.y);
+  EXPECT_GE(our_size.y, 13.0f * 5);  // all of it: 600 bytes on lines of 800 points
+  ASSERT_EQ(ours.size(), theirs.size());
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    EXPECT_NEAR(ours[i].pos.x, theirs[i].pos.x, 0.01f) << "vertex " << i;
+    EXPECT_FLOAT_EQ(ours[i].pos.y, theirs[i].pos.y) << "vertex " << i;
+    EXPECT_FLOAT_EQ(ours[i].uv.x, theirs[i].uv.x) << "vertex " << i;
+    EXPECT_FLOAT_EQ(ours[i].uv.y, theirs[i].uv.y) << "vertex " << i;
+    if (::testing::Test::HasFailure()) break;
   }
 }
 

@@ -31,6 +31,24 @@ std::vector<std::string> sample_texts() {
   return texts;
 }
 
+// A short text with its control and non-ASCII bytes escaped; a long one by its length.
+std::string shown(const std::string& text) {
+  if (text.size() > 80) return "of " + std::to_string(text.size()) + " bytes";
+  std::string out = "\"";
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7f) {
+      out += c;
+    } else {
+      static const char hex[] = "0123456789abcdef";
+      out += "\\x";
+      out += hex[b >> 4];
+      out += hex[b & 15];
+    }
+  }
+  return out + "\"";
+}
+
 struct Drawn {
   std::vector<ImDrawVert> vertices;
 };
@@ -61,7 +79,7 @@ class TextLayoutVsImGui : public ::testing::Test {
 
   // What ImGui draws of `text` at `pos`, and what the layout's lines draw.
   void compare(const std::string& text, float wrap, ImVec2 pos, const ImVec4& clip) {
-    const std::string what = "text of " + std::to_string(text.size()) + " bytes, wrap " + std::to_string(wrap);
+    const std::string what = "text " + shown(text) + ", wrap " + std::to_string(wrap);
     ImDrawList imgui(ImGui::GetDrawListSharedData());
     imgui._ResetForNewFrame();
     imgui.PushClipRect(ImVec2(clip.x, clip.y), ImVec2(clip.z, clip.w));
@@ -79,7 +97,8 @@ class TextLayoutVsImGui : public ::testing::Test {
     for (std::size_t i = 0; i < layout.lines.size(); ++i) {
       const TextLine& line = layout.lines[i];
       draw_line(ours, *font_, 13.0f, std::floor(pos.x), std::floor(pos.y) + 13.0f * static_cast<float>(i),
-                std::string_view(text).substr(line.begin, line.end - line.begin), IM_COL32(10, 20, 30, 255), clip);
+                std::string_view(text).substr(line.begin, line.end - line.begin),
+                std::string_view(text).substr(line.end), IM_COL32(10, 20, 30, 255), clip);
     }
     expect_same_vertices(vertices_of(imgui), vertices_of(ours), what);
   }
@@ -92,6 +111,34 @@ TEST_F(TextLayoutVsImGui, WrappedAndUnwrappedTextsBreakMeasureAndDrawAsImGuiDoes
   const ImVec4 everything(-1e9f, -1e9f, 1e9f, 1e9f);
   for (const std::string& text : sample_texts()) {
     for (float wrap : {0.0f, 764.0f, 301.5f, 37.0f, 4.0f}) compare(text, wrap, ImVec2(24.3f, 40.7f), everything);
+  }
+}
+
+// NUL, carriage returns and broken UTF-8, alone, together and where a wrap
+// falls: ImGui draws a NUL as the fallback glyph and goes on, skips "\r",
+// wraps before and after a NUL, and lets a broken sequence take the bytes
+// after it up to its first NULs (a "\n" among them too).
+TEST_F(TextLayoutVsImGui, NulCarriageReturnAndBrokenUtf8MeasureAndDrawAsImGuiDoes) {
+  using namespace std::string_literals;
+  const std::string texts[] = {
+      "\0"s, "\0abc"s, "ab\0cd"s, "abc\0"s, "\0\0"s, "a\0\0b"s, "a\0\nb"s, "a\n\0"s, "\0\n"s, "\0 \0  \0x"s,
+      "\r"s, "a\rb"s, "\r\n"s, "a\r\nb"s, "\n\r"s, "a\n\rb"s, "\n"s, "a\n"s, "a\n\n"s, "a\n\n\n"s, "\n\n"s,
+      "\r\r\n\n\r"s, "a\r\0\rb"s,
+      // A sequence broken by a NUL or a line break, also at the text's end.
+      "\xc3\0"s, "\xc3\0ab"s, "\xe2\0\0x"s, "\xe2\x82\0x"s, "\xf0\0\0\0y"s, "\xe2\0\n"s, "ab\xe2\0\ncd"s,
+      "\xf0\0\0\nab"s, "\xc3\n"s, "\xc3\nx"s, "\xe2\x82\n"s, "\xc3\r\n"s, "\xc3\rx"s, "\x80\0"s, "\xff\0a"s,
+      "a\xe2\0"s, "\xf0\x9f\0\r"s, "\xc3\xa9\0\xc3"s,
+      // Words around the wrap point.
+      "lorem ipsum\0dolor sit\ramet, consectetur \0 adipiscing\r\n elit\n\r sed\0\0do"s,
+      "caf\xc3\xa9 \xe2\0 word \xc3\0\ntail \xe2\x82\r\0 end\xf0\0\0"s,
+      "\0\0\0 aaaa\0bbbb\rcccc\0 \r dddd \0"s,
+  };
+  const ImVec4 everything(-1e9f, -1e9f, 1e9f, 1e9f);
+  for (const std::string& text : texts) {
+    compare(text, 0.0f, ImVec2(24.3f, 40.7f), everything);
+    // Widths from under one glyph to the whole text, so that the wrap falls
+    // at every character.
+    for (float wrap = 1.0f; wrap < 400.0f; wrap += 1.7f) compare(text, wrap, ImVec2(24.3f, 40.7f), everything);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "app/platform/event_pump.h"
 
 #include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
 
 #include <algorithm>
 
@@ -50,8 +51,11 @@ bool InputBatch::undone_by(const SDL_Event& e) const {
       return valid_scancode(e) && keys_up_.test(e.key.keysym.scancode);
     case SDL_KEYUP:
       return valid_scancode(e) && keys_down_.test(e.key.keysym.scancode);
-    case SDL_MOUSEBUTTONDOWN:
-      return (buttons_up_ & button_bit(e)) != 0;
+    case SDL_MOUSEBUTTONDOWN: {
+      // Released, but down in the last frame or in the one to come.
+      const std::uint32_t bit = button_bit(e);
+      return (buttons_held_ & bit) == 0 && ((buttons_shown_ | buttons_pressed_) & bit) != 0;
+    }
     default:
       return false;
   }
@@ -60,13 +64,23 @@ bool InputBatch::undone_by(const SDL_Event& e) const {
 void InputBatch::add(const SDL_Event& e) {
   if (e.type == SDL_KEYDOWN && valid_scancode(e)) keys_down_.set(e.key.keysym.scancode);
   if (e.type == SDL_KEYUP && valid_scancode(e)) keys_up_.set(e.key.keysym.scancode);
-  if (e.type == SDL_MOUSEBUTTONUP) buttons_up_ |= button_bit(e);
+  if (e.type == SDL_MOUSEBUTTONDOWN) {
+    buttons_held_ |= button_bit(e);
+    buttons_pressed_ |= button_bit(e);
+  }
+  if (e.type == SDL_MOUSEBUTTONUP) buttons_held_ &= ~button_bit(e);
+}
+
+bool InputBatch::shows_down(std::uint8_t button) const {
+  const std::uint32_t bit = button < 32 ? 1u << button : 0u;
+  return ((buttons_held_ | buttons_pressed_) & bit) != 0;
 }
 
 void InputBatch::clear() {
   keys_down_.reset();
   keys_up_.reset();
-  buttons_up_ = 0;
+  buttons_shown_ = buttons_held_ | buttons_pressed_;
+  buttons_pressed_ = 0;
 }
 
 void EventPump::handle(const SDL_Event& e) {
@@ -87,6 +101,17 @@ void EventPump::take(const SDL_Event& e) {
   }
   batch_.add(e);
   handle(e);
+}
+
+void EventPump::start_frame() {
+  ImGui_ImplSDL2_NewFrame();
+  // The backend takes a button as down when SDL's state has it down, also
+  // for a press held back here: that frame would never show the release
+  // between two clicks.
+  ImGuiIO& io = ImGui::GetIO();
+  io.MouseDown[0] = batch_.shows_down(SDL_BUTTON_LEFT);
+  io.MouseDown[1] = batch_.shows_down(SDL_BUTTON_RIGHT);
+  io.MouseDown[2] = batch_.shows_down(SDL_BUTTON_MIDDLE);
 }
 
 void EventPump::next_batch() {
@@ -133,6 +158,7 @@ void EventPump::run(const std::function<void(Clock::time_point)>& draw) {
     take_requests();
     const Clock::time_point now = Clock::now();
     if (!scheduler_.due(now)) continue;
+    start_frame();
     draw(now);
     next_batch();
   }

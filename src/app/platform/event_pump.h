@@ -23,25 +23,35 @@ RepaintHandle sdl_repaint_handle(std::shared_ptr<RepaintGate> gate);
 // The keys and mouse buttons that the events since the last frame pressed
 // or released. The toolkit keeps one state per key for a frame, so a key
 // released after its press (or pressed again after its release) within one
-// frame would be lost; a mouse button's press is kept through its release,
-// but not a second press.
+// frame would be lost. A mouse button's press shows in the next frame even
+// when its release came too; a press after it waits until a frame has shown
+// the button up, or two clicks would make one.
 class InputBatch {
  public:
   // Whether `e` would undo what an earlier event of the batch did.
   bool undone_by(const SDL_Event& e) const;
   void add(const SDL_Event& e);
+  // Whether the frame to come shows `button` (SDL's number) down: pressed in
+  // the batch, or held since an earlier one.
+  bool shows_down(std::uint8_t button) const;
+  // A frame has shown the batch: the next one starts.
   void clear();
 
  private:
   std::bitset<SDL_NUM_SCANCODES> keys_down_, keys_up_;
-  std::uint32_t buttons_up_ = 0;
+  std::uint32_t buttons_held_ = 0;     // as the events taken so far leave them
+  std::uint32_t buttons_pressed_ = 0;  // in this batch
+  std::uint32_t buttons_shown_ = 0;    // down in the last frame
 };
 
 // Feeds the window's events to the toolkit and the scheduler, draws the
 // frames the scheduler asks for, and sleeps while there is nothing to do.
 // Every event waiting when a frame starts is handled before it, except one
 // that would undo an earlier event's key or button: that one, and what
-// follows it, waits for the next frame. GUI thread only.
+// follows it, waits for a later frame. Each frame starts with the SDL
+// backend's new frame, the mouse buttons set from the events handled, not
+// from SDL's state (which is already at the events still waiting).
+// GUI thread only.
 class EventPump {
  public:
   using Clock = std::chrono::steady_clock;
@@ -66,6 +76,8 @@ class EventPump {
   void take_requests();
   void take(const SDL_Event& e);
   void handle(const SDL_Event& e);
+  // The toolkit's input for the frame about to be drawn.
+  void start_frame();
   // A frame has been drawn: the next batch starts, with the event held back.
   void next_batch();
 

@@ -135,8 +135,7 @@ void draw_frame(SDL_Window* window, WindowParts& parts, FrameState& state, Windo
   parts.gui.clipboard_output.reset();
 
   upload_font_atlas(parts, state);
-  ImGui_ImplSDL2_NewFrame();
-  ImGui::NewFrame();
+  ImGui::NewFrame();  // the event pump has started the SDL backend's frame
   app.update(parts.gui);
   ImGui::Render();
 

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "app/desktop_app.h"
 #include "app/desktop_app_update.h"
 #include "app/platform/layout_watch.h"
+#include "app/widgets.h"
 #include "support/headless_ui.h"
 
 namespace kw {
@@ -44,40 +46,52 @@ SDL_Event motion_event(int x, int y) {
   return e;
 }
 
+const SDL_Event kDown = button_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
+const SDL_Event kUp = button_event(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
+const SDL_Event kRightDown = button_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT);
+const SDL_Event kRightUp = button_event(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT);
+const SDL_Event kSpaceDown = key_event(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
+const SDL_Event kSpaceUp = key_event(SDL_KEYUP, SDL_SCANCODE_SPACE);
+
 // Which event would undo what the frame's earlier events did to a key or
-// button, so that the toolkit would never see it.
+// button, so that the toolkit would never see it, in this frame and in the
+// next two (each frame drawn without it).
 TEST(InputBatch, AnEventThatUndoesAnEarlierOneOfTheFrameEndsIt) {
-  const SDL_Event ret_down = key_event(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
-  const SDL_Event ret_up = key_event(SDL_KEYUP, SDL_SCANCODE_RETURN);
   const SDL_Event tab_up = key_event(SDL_KEYUP, SDL_SCANCODE_TAB);
-  const SDL_Event left_down = button_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
-  const SDL_Event left_up = button_event(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
-  const SDL_Event right_down = button_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT);
   struct Case {
     const char* what;
+    std::vector<SDL_Event> earlier;  // in the frame before
     std::vector<SDL_Event> before;
     SDL_Event next;
-    bool undone;
+    std::vector<bool> undone;  // in this frame, then in each frame after, until taken
   };
   const Case cases[] = {
-      {"a key's release after its press", {ret_down}, ret_up, true},
-      {"a key's press after its release", {ret_up}, ret_down, true},
-      {"a held key repeating", {ret_down, ret_down}, ret_down, false},
-      {"another key's release", {ret_down}, tab_up, false},
-      {"a click's release after its press (the toolkit keeps the press)", {left_down}, left_up, false},
-      {"a second press of the button", {left_down, left_up}, left_down, true},
-      {"another button's press", {left_down, left_up}, right_down, false},
-      {"motion", {left_down, left_up, ret_down}, motion_event(3, 4), false},
+      {"a key's release after its press", {}, {kSpaceDown}, kSpaceUp, {true, false}},
+      {"a key's press after its release", {}, {kSpaceUp}, kSpaceDown, {true, false}},
+      {"a held key repeating", {}, {kSpaceDown, kSpaceDown}, kSpaceDown, {false}},
+      {"another key's release", {}, {kSpaceDown}, tab_up, {false}},
+      {"a click's release after its press (the toolkit keeps the press)", {}, {kDown}, kUp, {false}},
+      // The next frame shows the first press; the one after, the release.
+      {"a second press of the button", {}, {kDown, kUp}, kDown, {true, true, false}},
+      {"a press after a release of a press shown before", {kDown}, {kUp}, kDown, {true, false}},
+      {"a press after a click shown before", {kDown, kUp}, {}, kDown, {true, false}},
+      {"a press of a button still down", {kDown}, {}, kDown, {false}},
+      {"another button's press", {}, {kDown, kUp}, kRightDown, {false}},
+      {"motion", {}, {kDown, kUp, kSpaceDown}, motion_event(3, 4), {false}},
   };
   for (const Case& c : cases) {
     InputBatch batch;
-    for (const SDL_Event& e : c.before) {
-      ASSERT_FALSE(batch.undone_by(e)) << c.what;
-      batch.add(e);
+    for (const std::vector<SDL_Event>* events : {&c.earlier, &c.before}) {
+      for (const SDL_Event& e : *events) {
+        ASSERT_FALSE(batch.undone_by(e)) << c.what;
+        batch.add(e);
+      }
+      if (events == &c.earlier && !c.earlier.empty()) batch.clear();
     }
-    EXPECT_EQ(batch.undone_by(c.next), c.undone) << c.what;
-    batch.clear();
-    EXPECT_FALSE(batch.undone_by(c.next)) << c.what << ", in the next frame";
+    for (std::size_t frame = 0; frame < c.undone.size(); ++frame) {
+      EXPECT_EQ(batch.undone_by(c.next), c.undone[frame]) << c.what << ", " << frame << " frames later";
+      batch.clear();
+    }
   }
 }
 
@@ -122,6 +136,7 @@ class EventLoop : public ::testing::Test {
     pump.run([&](Clock::time_point start) {
       scheduler_.start_frame(start);
       frames_.push_back(start);
+      if (pointer_) ImGui::GetIO().MousePos = *pointer_;
       ui_.frame([&] {
         desktop_app_update(app_, ui_.gui());
         body();
@@ -145,6 +160,9 @@ class EventLoop : public ::testing::Test {
   FrameScheduler scheduler_;
   LayoutWatch layout_;
   std::vector<Clock::time_point> frames_;
+  // Where the pointer is for the toolkit: SDL's dummy driver gives no
+  // window the pointer, so the backend finds none.
+  std::optional<ImVec2> pointer_;
 };
 
 // 1,000 motion events, one a millisecond, as a fast mouse sends them: the
@@ -209,6 +227,101 @@ TEST_F(EventLoop, KeyPressedAndReleasedBetweenFramesIsSeenDown) {
   EXPECT_EQ(std::count(down.begin(), down.end(), true), 1);
   EXPECT_NE(std::find(pressed, down.end(), false), down.end());
 }
+
+// Presses that reach the loop together, before one frame, as a fast mouse
+// or keyboard (or a slow frame) brings them: each press is one press for the
+// toolkit. Each burst goes into SDL's queue at once, followed by a press and
+// release of F12: once the toolkit has seen F12 released, it has seen the
+// burst's last event at least one frame before.
+struct Burst {
+  std::vector<SDL_Event> events;
+  int clicks;       // on the button, from the start
+  int key_presses;  // of Space, from the start
+  bool button_down;
+  bool key_down;
+};
+
+struct PressCase {
+  const char* name;
+  std::vector<Burst> bursts;
+};
+
+class Presses : public EventLoop, public ::testing::WithParamInterface<PressCase> {};
+
+TEST_P(Presses, EachPressIsOnePress) {
+  struct Seen {
+    int clicks, key_presses;
+    bool button_down, key_down;
+  };
+  std::vector<Seen> seen;  // when F12 is seen released
+  std::atomic<int> marks{0};
+  int clicks = 0, key_presses = 0;
+  const std::vector<Burst>& bursts = GetParam().bursts;
+  pointer_ = ImVec2(120, 110);  // on the button
+  std::atomic<bool> hovered{false};
+  std::thread input([&] {
+    // Not before the toolkit has the button under the pointer.
+    const auto ready_by = Clock::now() + 20s;
+    while (!hovered && Clock::now() < ready_by) std::this_thread::sleep_for(5ms);
+    for (std::size_t b = 0; b < bursts.size(); ++b) {
+      std::vector<SDL_Event> events = bursts[b].events;
+      events.push_back(key_event(SDL_KEYDOWN, SDL_SCANCODE_F12));
+      events.push_back(key_event(SDL_KEYUP, SDL_SCANCODE_F12));
+      EXPECT_EQ(SDL_PeepEvents(events.data(), static_cast<int>(events.size()), SDL_ADDEVENT, SDL_FIRSTEVENT,
+                               SDL_LASTEVENT),
+                static_cast<int>(events.size()));
+      const auto until = Clock::now() + 20s;
+      while (marks < static_cast<int>(b + 1) && Clock::now() < until) std::this_thread::sleep_for(5ms);
+    }
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+  });
+  run([&] {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(300, 200));
+    ImGui::Begin("presses", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImGui::SetCursorScreenPos(ImVec2(100, 100));
+    if (card_button(ui_.gui(), "Send current", plain_button(ImVec2(100, 30)))) ++clicks;
+    if (ImGui::IsItemHovered()) hovered = true;
+    ImGui::End();
+    if (ImGui::IsKeyPressed(SDL_SCANCODE_SPACE, false)) ++key_presses;
+    if (ImGui::IsKeyReleased(SDL_SCANCODE_F12)) {
+      seen.push_back(Seen{clicks, key_presses, ImGui::IsMouseDown(ImGuiMouseButton_Left),
+                          ImGui::IsKeyDown(SDL_SCANCODE_SPACE)});
+      ++marks;
+    }
+  });
+  input.join();
+  ASSERT_EQ(seen.size(), bursts.size());
+  for (std::size_t b = 0; b < bursts.size(); ++b) {
+    EXPECT_EQ(seen[b].clicks, bursts[b].clicks) << "after burst " << b;
+    EXPECT_EQ(seen[b].key_presses, bursts[b].key_presses) << "after burst " << b;
+    EXPECT_EQ(seen[b].button_down, bursts[b].button_down) << "after burst " << b;
+    EXPECT_EQ(seen[b].key_down, bursts[b].key_down) << "after burst " << b;
+  }
+  EXPECT_EQ(clicks, bursts.back().clicks) << "in the frames after the last burst";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bursts, Presses,
+    ::testing::Values(
+        PressCase{"one_click", {{{kDown, kUp}, 1, 0, false, false}}},
+        PressCase{"two_clicks", {{{kDown, kUp, kDown, kUp}, 2, 0, false, false}}},
+        PressCase{"three_clicks", {{{kDown, kUp, kDown, kUp, kDown, kUp}, 3, 0, false, false}}},
+        PressCase{"press_held_then_released", {{{kDown}, 0, 0, true, false}, {{kUp}, 1, 0, false, false}}},
+        PressCase{"click_then_press_held",
+                  {{{kDown, kUp, kDown}, 1, 0, true, false}, {{kUp}, 2, 0, false, false}}},
+        PressCase{"release_and_press_of_a_held_button",
+                  {{{kDown}, 0, 0, true, false}, {{kUp, kDown, kUp}, 2, 0, false, false}}},
+        PressCase{"right_clicks_between", {{{kDown, kRightDown, kUp, kRightUp, kDown, kUp}, 2, 0, false, false}}},
+        PressCase{"two_key_presses", {{{kSpaceDown, kSpaceUp, kSpaceDown, kSpaceUp}, 0, 2, false, false}}},
+        PressCase{"three_key_presses",
+                  {{{kSpaceDown, kSpaceUp, kSpaceDown, kSpaceUp, kSpaceDown, kSpaceUp}, 0, 3, false, false}}},
+        PressCase{"key_held_then_released", {{{kSpaceDown}, 0, 1, false, true}, {{kSpaceUp}, 0, 1, false, false}}},
+        PressCase{"keys_and_clicks_mixed",
+                  {{{kDown, kSpaceDown, kUp, kSpaceUp, kDown, kSpaceDown, kUp, kSpaceUp}, 2, 2, false, false}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kw
