@@ -2,7 +2,7 @@
 // leaves the window in, until it is killed. Prints the hub's base URL, then
 // the port of a loopback LocalSend bridge (0 when the state has none).
 //
-//   bench_hub [small|large|clipboard|chinese|prompt|inbox|usual|changing|long|long-FIELD]
+//   bench_hub [small|large|clipboard|chinese|prompt|inbox|usual|changing|long|long-FIELD|chinese-text]
 //
 //   small      a pairing only
 //   large      200 sessions, 500 trusted devices, 10,000 files
@@ -22,6 +22,8 @@
 //              the clipboard's source and text (one paragraph of words)
 //   long-FIELD the usual hub with a 1 MiB text in that field only: pairing,
 //              sender, file, device, title, text, source, clipboard
+//   chinese-text  a pairing and a notification whose text is 1 MiB of
+//              Chinese words from 20,000 characters
 #include <unistd.h>
 
 #include <chrono>
@@ -106,6 +108,7 @@ HubSnapshot fixed_state(const std::string& name) {
   HubSnapshot s;
   if (name == "large") return kw::bench::large_snapshot();
   if (name == "long") return long_state("");
+  if (name == "chinese-text") return kw::bench::long_chinese_snapshot();
   if (name.rfind("long-", 0) == 0) return long_state(name.substr(5));
   s.pairing = bench_pairing("482913");
   if (name == "clipboard") {

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/utf8_encode.h"
+
 namespace kw::bench {
 
 HubSnapshot large_snapshot() {
@@ -31,6 +33,33 @@ HubSnapshot large_snapshot() {
     s.files.push_back(FileEntry{"/home/bench/Downloads/file-" + std::to_string(i) + ".bin",
                                 static_cast<std::uint64_t>(i) * 4096});
   }
+  return s;
+}
+
+std::string mebibyte_of_chinese(unsigned characters) {
+  std::string text;
+  unsigned seed = 12345;
+  const auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) & 0xFFFFFF;
+  };
+  while (text.size() < (1u << 20)) {
+    const unsigned length = 2 + next() % 8;
+    for (unsigned i = 0; i < length; ++i) append_utf8(text, 0x4E00 + next() % characters);
+    text += next() % 6 == 0 ? "\u3002" : " ";
+  }
+  // Cut at a character's start, within 1 MiB.
+  std::size_t end = 1u << 20;
+  while ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  return text;
+}
+
+HubSnapshot long_chinese_snapshot(unsigned characters) {
+  HubSnapshot s;
+  s.pairing = Pairing{"Bench desk", "linux", "482913", "kestorwillow://pair?host=127.0.0.1&port=5134&code=482913",
+                      "/home/bench/Downloads"};
+  s.notifications.push_back(NotificationView{"Messages", "Export", mebibyte_of_chinese(characters)});
   return s;
 }
 

@@ -35,13 +35,21 @@
 #    xdotool) for $KW_BENCH_MOTION_SECONDS (20), with the usual hub (a
 #    pairing, two sessions, a clipboard text) and a full hub. Goals: at most
 #    6 % of a core with the usual hub, 30 % with the full one.
+# 6. Scrolling a 1 MiB text: a pairing and a notification of 1 MiB of
+#    Chinese words from 20,000 characters (more than the glyph cache holds).
+#    After $KW_BENCH_SCROLL_WAIT (15) s of start-up the wheel turns 30 notches
+#    down over the text, $KW_BENCH_SCROLLS (3) times 10 s apart: frames shown
+#    and the time of the last one within 5 s of the scroll, CPU over those
+#    5 s and over the 5 s after them. Goal: at most 1 % of a core over the
+#    5 s once settled. (long_text_settle_bench counts the frames that are
+#    drawn and not shown, without a display.)
 #
 #   bash bench/window_bench.sh [build dir]     (default: build-test, built by scripts/test.sh)
 #
 # KW_BENCH_APP=<program> measures another build of the window (for example
 # the one before a change) with this build's helpers. KW_BENCH_ONLY="clipboard
 # changing" runs only those parts (state names, "changing", "start", "frame",
-# "motion").
+# "motion", "scroll").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-test}
@@ -49,7 +57,9 @@ idle_seconds=${KW_BENCH_IDLE_SECONDS:-30}
 changing_seconds=${KW_BENCH_CHANGING_SECONDS:-180}
 starts=${KW_BENCH_STARTS:-5}
 motion_seconds=${KW_BENCH_MOTION_SECONDS:-20}
-only=${KW_BENCH_ONLY:-"clipboard chinese prompt inbox large long changing start frame motion"}
+scroll_wait=${KW_BENCH_SCROLL_WAIT:-15}
+scrolls=${KW_BENCH_SCROLLS:-3}
+only=${KW_BENCH_ONLY:-"clipboard chinese prompt inbox large long changing start frame motion scroll"}
 app="${KW_BENCH_APP:-$build/src/kestorwillow}"
 empty="$build/bench/empty_sdl_window"
 probe="$(realpath "$build/bench/libfirst_swap_probe.so")"
@@ -107,12 +117,13 @@ status_kb() { awk -v k="$2:" '$1 == k {print $2}' "/proc/$1/status"; }
 # start NAME PROGRAM: starts it with the probe and a fresh home (so the
 # prompt's state file is absent); sets $pid.
 start() {
-  rm -f "$work/$1.t0" "$work/$1.swap"
+  rm -f "$work/$1.t0" "$work/$1.swap" "$work/$1.swaps"
   rm -rf "$work/home"
   mkdir -p "$work/home"
   (
     date +%s%N > "$work/$1.t0"
-    exec env LD_PRELOAD="$probe" KW_FIRST_SWAP_FILE="$work/$1.swap" KW_GLYPH_TABLES_FILE="$work/$1.glyphs" \
+    exec env LD_PRELOAD="$probe" KW_FIRST_SWAP_FILE="$work/$1.swap" KW_SWAPS_FILE="$work/$1.swaps" \
+      KW_GLYPH_TABLES_FILE="$work/$1.glyphs" \
       KESTORWILLOW_URL="$hub_url" KESTORWILLOW_LS_PORT="$ls_port" HOME="$work/home" \
       XDG_CONFIG_HOME="$work/home/config" "$2"
   ) &
@@ -308,4 +319,39 @@ if wanted motion; then
     awk -v s="$s" -v c="$m_cpu" -v g="$m_gui" -v r="$m_rate" -v goal="$goal" 'BEGIN {
       printf "%-8s %7.2f%% %7.2f%% %10.1f %5d%% %5s\n", s, c, g, r, goal, (c <= goal ? "ok" : "MISS") }'
   done
+fi
+
+if wanted scroll; then
+  echo
+  echo "Scrolling a 1 MiB Chinese text, 30 wheel notches at a time. CPU in % of one core:"
+  printf '%-7s %7s %9s %9s %8s %9s %8s %5s\n' scroll shown "last ms" "5 s" GUI "next 5 s" GUI "<=1%"
+  hub chinese-text
+  start scroll "$app"
+  wid=$(xdotool search --sync --class kestorwillow | head -n 1)
+  sleep "$scroll_wait"
+  eval "$(xdotool getwindowgeometry --shell "$wid" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT * 3 / 4))
+  sleep 2
+  for i in $(seq "$scrolls"); do
+    read -r swaps0 _ < "$work/scroll.swaps"
+    thread_ns "$pid" > "$work/scroll.ns0"
+    t0=$(date +%s%N)
+    xdotool click --repeat 30 --delay 4 5
+    sleep 5
+    thread_ns "$pid" > "$work/scroll.ns1"
+    read -r swaps1 last1 < "$work/scroll.swaps"
+    t1=$(date +%s%N)
+    sleep 5
+    thread_ns "$pid" > "$work/scroll.ns2"
+    t2=$(date +%s%N)
+    awk -v i="$i" -v n="$((swaps1 - swaps0))" -v last="$(( (last1 - t0) / 1000000 ))" \
+      -v d1="$(cpu_ns "$work/scroll.ns0" "$work/scroll.ns1")" -v g1="$(cpu_ns "$work/scroll.ns0" "$work/scroll.ns1" "$pid")" \
+      -v d2="$(cpu_ns "$work/scroll.ns1" "$work/scroll.ns2")" -v g2="$(cpu_ns "$work/scroll.ns1" "$work/scroll.ns2" "$pid")" \
+      -v s1="$((t1 - t0))" -v s2="$((t2 - t1))" 'BEGIN {
+      c2 = 100 * d2 / s2
+      printf "%-7d %7d %9d %8.2f%% %7.2f%% %8.2f%% %7.2f%% %5s\n", i, n, last, 100 * d1 / s1, 100 * g1 / s1, c2,
+        100 * g2 / s2, (c2 <= 1 ? "ok" : "MISS") }'
+    sleep 2
+  done
+  stop
 fi

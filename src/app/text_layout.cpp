@@ -165,19 +165,23 @@ void move_offsets_to_original(TextLayout& layout, std::string_view drawn, std::s
   for (LineMark& mark : layout.marks) mark.offset = marks.to(mark.offset);
 }
 
-// The glyph loop of ImFont::RenderText (1.86) for one line, without its
-// reservation of four vertices per byte of the whole text.
-std::size_t draw_line(ImDrawList& draw_list, const ImFont& font, float size, float x, float y, std::string_view drawn,
-                      std::string_view after, ImU32 colour, const ImVec4& clip) {
-  if ((colour & IM_COL32_A_MASK) == 0) return 0;
+namespace {
+
+// The glyph loop of ImFont::RenderText (1.86) for one line: calls
+// visit(glyph, x1, y1, x2, y2, begin, end) for each visible glyph whose
+// extent across meets the clip's, with its box and its character's bytes.
+// `after` is what follows the line in the text (see next_char).
+template <typename Visit>
+void walk_line(const ImFont& font, float size, float x, float y, std::string_view drawn, std::string_view after,
+               const ImVec4& clip, Visit&& visit) {
   const float scale = size / font.FontSize;
-  const ImU32 untinted = colour | ~IM_COL32_A_MASK;
-  const char* s = drawn.data();
+  const char* const begin = drawn.data();
+  const char* s = begin;
   const char* const end = s + drawn.size();
-  std::size_t emitted = 0;
   while (s < end) {
     // Past the clip's right edge by more than a glyph can reach back.
     if (x - 2.0f * size > clip.z) break;
+    const char* const at = s;
     const unsigned int c = next_char(s, end, after);
     if (c == '\n' || c == '\r') continue;
     const ImFontGlyph* glyph = font.FindGlyph(static_cast<ImWchar>(c));
@@ -185,18 +189,52 @@ std::size_t draw_line(ImDrawList& draw_list, const ImFont& font, float size, flo
     if (glyph->Visible) {
       const float x1 = x + glyph->X0 * scale;
       const float x2 = x + glyph->X1 * scale;
-      const float y1 = y + glyph->Y0 * scale;
-      const float y2 = y + glyph->Y1 * scale;
       if (x1 <= clip.z && x2 >= clip.x) {
-        draw_list.PrimReserve(6, 4);
-        draw_list.PrimRectUV(ImVec2(x1, y1), ImVec2(x2, y2), ImVec2(glyph->U0, glyph->V0), ImVec2(glyph->U1, glyph->V1),
-                             glyph->Colored ? untinted : colour);
-        ++emitted;
+        // A broken sequence at the end may take bytes of `after`.
+        visit(*glyph, x1, y + glyph->Y0 * scale, x2, y + glyph->Y1 * scale, static_cast<std::size_t>(at - begin),
+              static_cast<std::size_t>(std::min(s, end) - begin));
       }
     }
     x += glyph->AdvanceX * scale;
   }
+}
+
+// Whether a glyph from y1 to y2 shows between the clip's top and bottom.
+bool inside_down(float y1, float y2, const ImVec4& clip) { return y1 < clip.w && y2 > clip.y; }
+
+void add_shown(std::vector<ByteRange>& shown, std::size_t begin, std::size_t end) {
+  if (!shown.empty() && shown.back().end == begin) {
+    shown.back().end = end;
+  } else {
+    shown.push_back(ByteRange{begin, end});
+  }
+}
+
+}  // namespace
+
+// Without RenderText's reservation of four vertices per byte of the whole text.
+std::size_t draw_line(ImDrawList& draw_list, const ImFont& font, float size, float x, float y, std::string_view drawn,
+                      std::string_view after, ImU32 colour, const ImVec4& clip, std::vector<ByteRange>* shown) {
+  if ((colour & IM_COL32_A_MASK) == 0) return 0;
+  const ImU32 untinted = colour | ~IM_COL32_A_MASK;
+  std::size_t emitted = 0;
+  walk_line(font, size, x, y, drawn, after, clip,
+            [&](const ImFontGlyph& glyph, float x1, float y1, float x2, float y2, std::size_t begin, std::size_t end) {
+              draw_list.PrimReserve(6, 4);
+              draw_list.PrimRectUV(ImVec2(x1, y1), ImVec2(x2, y2), ImVec2(glyph.U0, glyph.V0),
+                                   ImVec2(glyph.U1, glyph.V1), glyph.Colored ? untinted : colour);
+              ++emitted;
+              if (shown != nullptr && inside_down(y1, y2, clip)) add_shown(*shown, begin, end);
+            });
   return emitted;
+}
+
+void shown_on_line(const ImFont& font, float size, float x, float y, std::string_view drawn, std::string_view after,
+                   const ImVec4& clip, std::vector<ByteRange>& shown) {
+  walk_line(font, size, x, y, drawn, after, clip,
+            [&](const ImFontGlyph&, float, float y1, float, float y2, std::size_t begin, std::size_t end) {
+              if (inside_down(y1, y2, clip)) add_shown(shown, begin, end);
+            });
 }
 
 }  // namespace kw

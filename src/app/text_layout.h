@@ -42,13 +42,27 @@ TextLayout lay_out_text(const ImFont& font, float size, std::string_view text, f
 // `original` for drawing) to the matching bytes of `original`.
 void move_offsets_to_original(TextLayout& layout, std::string_view drawn, std::string_view original);
 
+// Bytes [begin, end) of a drawn text.
+struct ByteRange {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
 // Draws `drawn`, one line of a layout (or a piece of one), with its left
 // end at x and its top at y (x and y as RenderText has them: the item's
 // floored corner plus the advances), only the glyphs that `clip` can show
 // (x0, y0, x1, y1). `after` is what follows it in the text (3 bytes are
 // enough): ImGui decodes a broken sequence at the line's end with them.
-// Returns how many glyphs it emitted.
+// Returns how many glyphs it emitted. With `shown`, appends the characters
+// whose glyphs land inside the clip (see shown_on_line).
 std::size_t draw_line(ImDrawList& draw_list, const ImFont& font, float size, float x, float y, std::string_view drawn,
-                      std::string_view after, ImU32 colour, const ImVec4& clip);
+                      std::string_view after, ImU32 colour, const ImVec4& clip,
+                      std::vector<ByteRange>* shown = nullptr);
+
+// The characters of one line placed as draw_line (and ImGui's RenderText)
+// place them whose glyphs land inside `clip`, across and down: appended to
+// `shown` as byte ranges of `drawn`, neighbours joined.
+void shown_on_line(const ImFont& font, float size, float x, float y, std::string_view drawn, std::string_view after,
+                   const ImVec4& clip, std::vector<ByteRange>& shown);
 
 }  // namespace kw

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/platform/gl_blend.h"
+#include "app/shown_glyphs.h"
 #include "app/visuals.h"
 #include "app/widget_trace.h"
 
@@ -92,14 +93,28 @@ void kept_layout_text(GuiContext& gui, std::string_view text, const TextStyle& s
   first = first > 0 ? first - 1 : 0;
   const std::size_t last = std::min(lines.size(), static_cast<std::size_t>((clip.w - y0) / line_height) + 2);
   const float reach = 2.0f * style.size;  // how far a glyph may stand out of its advance
+  std::vector<ByteRange> shown;
   for (std::size_t i = first; i < last; ++i) {
     const Piece piece = visible_piece(kept.layout, lines[i], clip.x - x0 - reach, clip.z - x0 + reach, text);
     if (piece.end == piece.begin) continue;
     DrawableText drawn = drawable(gui, text.substr(piece.begin, piece.end - piece.begin), style.family, style.size);
-    // What follows the piece as it is, not as drawn: only its zeros count.
+    // The lines drawn beside the view and the glyphs past its edges bake
+    // nothing. What follows the piece as it is, not as drawn: only its
+    // zeros count.
+    shown.clear();
     draw_line(draw_list, *drawn.font, style.size, x0 + piece.x, y0 + line_height * static_cast<float>(i),
-              drawn.text(), text.substr(piece.end, 3), colour, clip);
+              drawn.text(), text.substr(piece.end, 3), colour, clip, &shown);
+    if (gui.fonts == nullptr) continue;
+    for (const ByteRange& r : shown) gui.fonts->note_drawn(drawn.font, drawn.text().substr(r.begin, r.end - r.begin));
   }
+}
+
+// The glyphs of a text ImGui has just drawn at `pos` that show inside the
+// window's clip count as drawn.
+void note_drawn_item(GuiContext& gui, const DrawableText& drawn, std::string_view shown, ImVec2 pos,
+                     float wrap_width, const ImVec4& clip) {
+  if (gui.fonts == nullptr || !ImGui::IsItemVisible()) return;
+  note_shown_glyphs(*gui.fonts, *drawn.font, ImGui::GetFontSize(), pos, shown, wrap_width, clip);
 }
 
 }  // namespace
@@ -144,7 +159,14 @@ void label(GuiContext& gui, std::string_view text, const TextStyle& style) {
     ImGui::PushFont(drawn.font);
     ImGui::PushStyleColor(ImGuiCol_Text, to_vec4(colour));
     if (style.wrap) ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + std::max(available_width(), 1.0f));
+    // Where ImGui's TextEx puts the text, and how it wraps it.
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImVec2 text_pos(window->DC.CursorPos.x, window->DC.CursorPos.y + window->DC.CurrLineTextBaseOffset);
+    const float wrap_width =
+        style.wrap ? ImGui::CalcWrapWidthForPos(window->DC.CursorPos, window->DC.TextWrapPos) : 0.0f;
+    const bool skipped = window->SkipItems;
     ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
+    if (!skipped) note_drawn_item(gui, drawn, shown, text_pos, wrap_width, window->DrawList->_CmdHeader.ClipRect);
     if (style.wrap) ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
     ImGui::PopFont();
@@ -293,6 +315,31 @@ ImVec2 button_size_for(GuiContext& gui, std::string_view text, ImVec2 min_size) 
   return ImVec2(std::max(min_size.x, t.x + 2 * pad.x), std::max(min_size.y, t.y + 2 * pad.y));
 }
 
+// The caption of the button ImGui has just drawn, placed and clipped as
+// ButtonEx's RenderTextClipped does: one wider than the button is cut at the
+// button's edges, and only what shows counts as drawn.
+void note_button_caption(GuiContext& gui, const DrawableText& drawn, const std::string& label,
+                         const ImVec4& window_clip) {
+  const std::string_view caption(label.c_str(), ImGui::FindRenderedTextEnd(label.c_str()) - label.c_str());
+  const ImVec2 size = ImGui::CalcTextSize(label.c_str(), nullptr, true);
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImRect bb(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  const ImVec2 max(bb.Max.x - style.FramePadding.x, bb.Max.y - style.FramePadding.y);
+  ImVec2 pos(bb.Min.x + style.FramePadding.x, bb.Min.y + style.FramePadding.y);
+  const bool cut = pos.x + size.x >= bb.Max.x || pos.y + size.y >= bb.Max.y || pos.x < bb.Min.x || pos.y < bb.Min.y;
+  const ImVec2 align = style.ButtonTextAlign;
+  if (align.x > 0.0f) pos.x = std::max(pos.x, pos.x + (max.x - pos.x - size.x) * align.x);
+  if (align.y > 0.0f) pos.y = std::max(pos.y, pos.y + (max.y - pos.y - size.y) * align.y);
+  ImVec4 clip = window_clip;
+  if (cut) {
+    clip.x = std::max(clip.x, bb.Min.x);
+    clip.y = std::max(clip.y, bb.Min.y);
+    clip.z = std::min(clip.z, bb.Max.x);
+    clip.w = std::min(clip.w, bb.Max.y);
+  }
+  note_drawn_item(gui, drawn, caption, pos, 0.0f, clip);
+}
+
 // The button's ID is its label within ImGui's ID stack: cards push an ID
 // (ImGui::PushID) around each row whose labels repeat.
 bool button_at_cursor(GuiContext& gui, std::string_view text, ImVec2 size) {
@@ -301,7 +348,11 @@ bool button_at_cursor(GuiContext& gui, std::string_view text, ImVec2 size) {
   // The ID stays the original label's, whatever the drawn text.
   std::string label(text);
   if (drawn.mapped) label = *drawn.mapped + "###" + label;
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const bool skipped = window->SkipItems;
+  const ImVec4 window_clip = window->DrawList->_CmdHeader.ClipRect;
   bool clicked = ImGui::ButtonEx(label.c_str(), size, ImGuiButtonFlags_None);
+  if (!skipped) note_button_caption(gui, drawn, label, window_clip);
   ImGui::PopFont();
   return clicked;
 }

@@ -161,8 +161,9 @@ TEST(LongLabelLayout, KeptAcrossFramesAndMadeAgainForANewWidthOrNewGlyphs) {
   bool new_glyph = false;
   const auto body = [&] {
     in_window([&] {
+      // Above the long text, in view: baked on demand.
+      if (new_glyph) label(ui.gui(), "\xce\xbb\xce\xbe", TextStyle{.size = 13.0f});  // Greek
       label(ui.gui(), text, TextStyle{.size = 13.0f});
-      if (new_glyph) label(ui.gui(), "\xce\xbb\xce\xbe", TextStyle{.size = 13.0f});  // Greek: baked on demand
     }, width);
   };
   ui.settle(body);

@@ -18,6 +18,7 @@ struct DrawnVertex {
   ImVec2 pos;
   ImU32 col;
   ImVec4 clip;  // the clip rectangle of its draw command (x0, y0, x1, y1)
+  ImVec2 uv;
 };
 
 // Every vertex that a triangle of the last rendered frame uses, in drawing
@@ -32,7 +33,7 @@ inline std::vector<DrawnVertex> drawn_vertices() {
       if (cmd.UserCallback != nullptr) continue;
       for (unsigned i = 0; i < cmd.ElemCount; ++i) {
         const ImDrawVert& v = list->VtxBuffer[static_cast<int>(cmd.VtxOffset + list->IdxBuffer[static_cast<int>(cmd.IdxOffset + i)])];
-        out.push_back(DrawnVertex{v.pos, v.col, cmd.ClipRect});
+        out.push_back(DrawnVertex{v.pos, v.col, cmd.ClipRect, v.uv});
       }
     }
   }

@@ -89,6 +89,8 @@ DrawableText FontBook::text(FontFamily family, float size, std::string_view utf8
   return out;
 }
 
+void FontBook::note_drawn(const ImFont* font, std::string_view drawn) { cache_.note_drawn(font_id(font), drawn); }
+
 bool FontBook::needs_rebuild() const { return dirty_ || cache_.has_pending(); }
 
 std::size_t FontBook::glyph_table_entries() const {

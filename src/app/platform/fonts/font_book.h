@@ -56,10 +56,14 @@ class FontBook {
 
   // `utf8` as the toolkit is to draw it in `family` at `size`: characters
   // above U+FFFF as the private-use code points lent to them, the text's own
-  // private-use characters as U+FFFD, variation selectors left out. Its
-  // characters count as drawn in this frame; those not baked yet are baked
-  // before the next.
+  // private-use characters as U+FFFD, variation selectors left out. Measuring
+  // or mapping a text bakes nothing: only what note_drawn is given does.
   DrawableText text(FontFamily family, float size, std::string_view utf8);
+  // Characters of `drawn` (of a DrawableText of `font`) show in this frame:
+  // those not baked yet are baked before the next. Given only what shows
+  // inside the clip, so that a page whose visible characters fit the cache
+  // draws them all, whatever it holds out of view.
+  void note_drawn(const ImFont* font, std::string_view drawn);
 
   // Whether the next frame should follow at once, not to be shown: sizes or
   // glyphs were asked for that the next update can bake.

@@ -55,13 +55,11 @@ char16_t GlyphCache::lend(FontFamily family, char32_t cp) {
 std::optional<std::string> GlyphCache::drawable(int id, std::string_view utf8) {
   if (id < 0 || id >= static_cast<int>(fonts_.size())) return std::nullopt;
   const FontFamily family = fonts_[id].family;
-  std::optional<std::string> mapped = text_for_drawing(utf8, [&](char32_t cp) { return lend(family, cp); });
-  note(id, mapped ? std::string_view(*mapped) : utf8);
-  return mapped;
+  return text_for_drawing(utf8, [&](char32_t cp) { return lend(family, cp); });
 }
 
-void GlyphCache::note(int id, std::string_view text) {
-  if (!slots_) return;
+void GlyphCache::note_drawn(int id, std::string_view text) {
+  if (!slots_ || id < 0 || id >= static_cast<int>(fonts_.size())) return;
   const FontFamily family = fonts_[id].family;
   std::size_t pos = 0;
   while (pos < text.size()) {

@@ -42,9 +42,13 @@ class GlyphCache {
   void stop() { start({}, {}); }
 
   // `utf8` as font `id` is to draw it (see text_for_drawing), nothing when
-  // it draws as it is. Its characters count as drawn in this frame; those not
-  // baked yet are baked at the next update.
+  // it draws as it is. Nothing of it counts as drawn: see note_drawn.
   std::optional<std::string> drawable(int id, std::string_view utf8);
+  // The characters of `drawn` (a text drawable() made, or a part of one)
+  // count as drawn in this frame; those not baked yet are baked at the next
+  // update. Only what shows is noted: what is measured, clipped away or kept
+  // beyond the view takes no cell.
+  void note_drawn(int id, std::string_view drawn);
 
   // Glyphs drawn in the last frame wait to be baked.
   bool has_pending() const { return !pending_.empty(); }
@@ -70,7 +74,6 @@ class GlyphCache {
   enum class Baked { Yes, NoRoom, Never };
 
   char16_t lend(FontFamily family, char32_t cp);
-  void note(int id, std::string_view text);
   Baked bake(Wanted& wanted, ImFontAtlas& atlas, AtlasChange& change, std::unordered_set<int>& failed_sides);
   std::optional<GlyphSlots::Place> place(Key key, int width, int height, int side);
   void forget(Key key);  // hides it at once; removed from its font at the next update

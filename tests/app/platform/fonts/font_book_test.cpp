@@ -25,11 +25,22 @@ namespace {
 
 constexpr ImWchar kReplacement = 0xFFFD;
 
+// A display large enough for every text these tests draw to be in view:
+// only glyphs that show count as drawn.
+const ImVec2 kWholeView(2400.0f, 2400.0f);
+
+// A window over the whole display.
+void begin_whole_view() {
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+  ImGui::Begin("t", nullptr, ImGuiWindowFlags_NoDecoration);
+}
+
 // The replacement character is baked at every size, yet the lookup tables
 // stay as small as the rest of the base set, and it draws as before: as
 // itself, and in place of characters that no face has.
 TEST(FontBook, ReplacementCharacterDrawsWithoutFullSizeTables) {
-  test::HeadlessUi ui;
+  test::HeadlessUi ui(kWholeView);
   ui.settle([] {});
   for (auto [family, size] : {std::pair{FontFamily::Proportional, kBodyTextSize},
                               std::pair{FontFamily::Proportional, kHeadingTextSize},
@@ -57,11 +68,11 @@ TEST(FontBook, CachedGlyphMatchesOneBakedWithTheAtlas) {
   for (auto [family, size] : {std::pair{FontFamily::Proportional, kBodyTextSize},
                               std::pair{FontFamily::Proportional, kHeadingTextSize},
                               std::pair{FontFamily::Monospace, kMonospaceTextSize}}) {
-    test::HeadlessUi ui;
+    test::HeadlessUi ui(kWholeView);
     ui.settle([] {});
     const char* zhe = "\xd0\x96";  // Ж, outside the base set
     const auto body = [&] {
-      ImGui::Begin("t");
+      begin_whole_view();
       label(ui.gui(), zhe, TextStyle{.size = size, .family = family});
       ImGui::End();
     };
@@ -123,7 +134,7 @@ std::string cjk_run(char32_t first, int count) {
 // taking back those no longer drawn.
 TEST(FontBook, NineThousandCjkCharactersLeaveTheAtlasBounded) {
   if (!first_regular_file(kCjkFontPaths)) GTEST_SKIP() << "no NotoSansCJK-Regular.ttc on this machine";
-  test::HeadlessUi ui;
+  test::HeadlessUi ui(kWholeView);
   ui.fonts().set_texture_limit(1536);
   ASSERT_TRUE(install_fonts(ui.fonts(), kCjkFontPaths));
   ui.settle([] {});
@@ -133,7 +144,7 @@ TEST(FontBook, NineThousandCjkCharactersLeaveTheAtlasBounded) {
   const std::string text = cjk_run(0x4E00, 9000);
   std::string shown;
   const auto body = [&] {
-    ImGui::Begin("t");
+    begin_whole_view();
     label(ui.gui(), shown);
     ImGui::End();
   };
@@ -169,13 +180,14 @@ TEST(FontBook, NineThousandCjkCharactersLeaveTheAtlasBounded) {
 // them, emoji as coloured glyphs of the emoji face; the text's own
 // private-use characters never show a lent glyph.
 TEST(FontBook, EmojiDrawInColourThroughALentCodePoint) {
-  test::HeadlessUi ui;
+  test::HeadlessUi ui(kWholeView);
   ui.settle([] {});
   const std::string grin = "\xf0\x9f\x98\x80";  // U+1F600
   DrawableText drawn;
   const auto body = [&] {
-    ImGui::Begin("t");
+    begin_whole_view();
     drawn = ui.fonts().text(FontFamily::Proportional, kBodyTextSize, grin);
+    ui.fonts().note_drawn(drawn.font, drawn.text());
     ImGui::End();
   };
   ui.frame(body);
@@ -212,9 +224,8 @@ std::vector<char32_t> face_characters() {
   return out;
 }
 
-// `text` as labels short enough to be laid out whole each frame, so every
-// one of its characters counts as drawn, in view or not (a long label draws
-// only what its clip shows).
+// `text` as labels short enough to be laid out whole each frame (a long
+// label is kept and drawn line by line), all of them in view.
 void whole_labels(GuiContext& gui, std::string_view text, TextStyle style) {
   std::size_t begin = 0, pos = 0;
   while (pos < text.size()) {
@@ -270,14 +281,14 @@ int frames_until_quiet(test::HeadlessUi& ui, const std::function<void()>& body, 
 // built glyphs, one tab entry and exactly the glyphs baked now, every one
 // of them once.
 TEST(FontBook, GlyphTablesHoldWhatIsBakedOverThousandsOfUpdates) {
-  test::HeadlessUi ui;
+  test::HeadlessUi ui(kWholeView);
   small_atlas(ui);
   const std::size_t built = ui.fonts().glyph_table_entries();
   ASSERT_EQ(ui.fonts().baked_glyphs(), 0u);
   const std::vector<char32_t> chars = face_characters();
   std::string text, heading;
   const auto body = [&] {
-    ImGui::Begin("t");
+    begin_whole_view();
     label(ui.gui(), text);
     label(ui.gui(), heading, TextStyle{.size = kHeadingTextSize});
     ImGui::End();
@@ -306,7 +317,7 @@ TEST(FontBook, GlyphTablesHoldWhatIsBakedOverThousandsOfUpdates) {
 // they are no longer drawn, glyphs of larger sizes and emoji take their
 // space, and a glyph that finds no room holds back no other of its font.
 TEST(FontBook, LargerGlyphsTakeTheSpaceSmallOnesLeft) {
-  test::HeadlessUi ui;
+  test::HeadlessUi ui(kWholeView);
   small_atlas(ui);
   const std::vector<char32_t> chars = face_characters();
   std::string small, large, emoji;
@@ -321,7 +332,7 @@ TEST(FontBook, LargerGlyphsTakeTheSpaceSmallOnesLeft) {
   for (char32_t c = 0x1F600; c < 0x1F610; ++c) append_utf8(emoji, c);
   bool second = false;
   const auto body = [&] {
-    ImGui::Begin("t");
+    begin_whole_view();
     if (!second) {
       label(ui.gui(), small, TextStyle{.size = kSmallTextSize});
     } else {
@@ -367,14 +378,14 @@ TEST(FontBook, LargerGlyphsTakeTheSpaceSmallOnesLeft) {
 // the next frame, and is baked at the update after it once that frame no
 // longer draws what held the room; then nothing more is asked for.
 TEST(FontBook, GlyphWithoutRoomAsksForTheFrameThatFreesIt) {
-  test::HeadlessUi ui;
+  test::HeadlessUi ui(kWholeView);
   small_atlas(ui);
   std::string full;
   for (char32_t c : face_characters()) append_utf8(full, c);
   const std::string zhe = "\xd0\x96";  // Ж
   bool old_text = true, new_text = false;
   const auto body = [&] {
-    ImGui::Begin("t");
+    begin_whole_view();
     if (old_text) whole_labels(ui.gui(), full, TextStyle{.size = kSmallTextSize});
     if (new_text) label(ui.gui(), zhe, TextStyle{.size = 28.0f});
     ImGui::End();
@@ -402,7 +413,7 @@ TEST(FontBook, GlyphWithoutRoomAsksForTheFrameThatFreesIt) {
 // the cache starts over, and the next frames bake both them and the new
 // glyphs.
 TEST(FontBook, ScatteredGlyphsOnScreenKeepNoGlyphOut) {
-  test::HeadlessUi ui;
+  test::HeadlessUi ui(kWholeView);
   small_atlas(ui);
   std::string full, sparse, large;
   int n = 0;
@@ -413,7 +424,7 @@ TEST(FontBook, ScatteredGlyphsOnScreenKeepNoGlyphOut) {
   for (char32_t c = 0x0410; c < 0x0420; ++c) append_utf8(large, c);  // А to П
   bool first = true;
   const auto body = [&] {
-    ImGui::Begin("t");
+    begin_whole_view();
     whole_labels(ui.gui(), first ? full : sparse, TextStyle{.size = kSmallTextSize});
     if (!first) label(ui.gui(), large, TextStyle{.size = 28.0f});
     ImGui::End();
@@ -444,11 +455,11 @@ TEST(FontBook, ScatteredGlyphsOnScreenKeepNoGlyphOut) {
 // The glyph generation changes with every build and every update that
 // bakes, and stays while nothing changes.
 TEST(FontBook, GlyphGenerationCountsEveryChangeOfTheAtlas) {
-  test::HeadlessUi ui;
+  test::HeadlessUi ui(kWholeView);
   EXPECT_EQ(ui.fonts().glyph_generation(), 1u);
   std::string text;
   const auto body = [&] {
-    ImGui::Begin("t");
+    begin_whole_view();
     label(ui.gui(), text);
     ImGui::End();
   };
@@ -495,7 +506,7 @@ TEST(FontBook, FailedBuildLeavesNoFreedFont) {
         io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(1)));
       }
       ImGui::NewFrame();
-      ImGui::Begin("t");
+      begin_whole_view();
       for (auto [family, size] : {std::pair{FontFamily::Proportional, kBodyTextSize},
                                   std::pair{FontFamily::Monospace, kMonospaceTextSize},
                                   std::pair{FontFamily::Proportional, kHeadingTextSize}}) {
@@ -503,6 +514,7 @@ TEST(FontBook, FailedBuildLeavesNoFreedFont) {
         EXPECT_TRUE(in_atlas(text.font));
         ImGui::PushFont(text.font);
         ImGui::TextUnformatted(text.text().data(), text.text().data() + text.text().size());
+        fonts.note_drawn(text.font, text.text());
         ImGui::PopFont();
       }
       ImGui::End();
