@@ -97,13 +97,15 @@ sanitized_run() {
   local failed=0 used asan_supp="" lsan_supp="" tsan_supp=""
   used=$(realpath "$dir")/suppressions-used.txt
   rm -f "$used"
-  [ ! -f "$supp/asan.supp" ] || asan_supp=:suppressions=$supp/asan.supp
-  [ ! -f "$supp/lsan.supp" ] || lsan_supp=:suppressions=$supp/lsan.supp
-  [ ! -f "$supp/tsan.supp" ] || tsan_supp=:suppressions=$supp/tsan.supp
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:log_path=$reports/asan$asan_supp \
-  LSAN_OPTIONS=print_suppressions=1$lsan_supp \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan \
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:print_suppressions=1:log_path=$reports/tsan$tsan_supp \
+  # The sanitizers split their options at blanks and colons: paths go in
+  # quotes, so a checkout path with spaces holds.
+  [ ! -f "$supp/asan.supp" ] || asan_supp=":suppressions='$supp/asan.supp'"
+  [ ! -f "$supp/lsan.supp" ] || lsan_supp=":suppressions='$supp/lsan.supp'"
+  [ ! -f "$supp/tsan.supp" ] || tsan_supp=":suppressions='$supp/tsan.supp'"
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:log_path='$reports/asan'$asan_supp" \
+  LSAN_OPTIONS="print_suppressions=1$lsan_supp" \
+  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path='$reports/ubsan'" \
+  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:print_suppressions=1:log_path='$reports/tsan'$tsan_supp" \
     "${no_aslr[@]}" ctest --test-dir "$dir" --output-on-failure --no-tests=error -j4 --output-junit "$report" \
     >"$log" 2>&1 || failed=1
   sort_reports "$reports" "$used.matched"
