@@ -12,8 +12,8 @@
 #include "app/cards/send_card.h"
 #include "app/cards/send_flow.h"
 #include "app/desktop_app.h"
-#include "app/enable_bridge_receiving.h"
-#include "app/widgets.h"
+#include "app/prompt/enable_bridge_receiving.h"
+#include "app/widgets/widgets.h"
 
 namespace kw {
 

@@ -1,4 +1,4 @@
-#include "app/composed_text_cache.h"
+#include "app/text/composed_text_cache.h"
 
 #include <gtest/gtest.h>
 

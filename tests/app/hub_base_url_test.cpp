@@ -1,4 +1,4 @@
-#include "app/hub_base_url.h"
+#include "hub/hub_base_url.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/visuals.h"
-#include "app/widgets.h"
+#include "app/widgets/visuals.h"
+#include "app/widgets/widgets.h"
 #include "support/headless_ui.h"
 
 namespace kw {

@@ -1,4 +1,4 @@
-#include "app/nudge_prompt.h"
+#include "app/prompt/nudge_prompt.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -14,8 +14,8 @@
 #include "app/cards/bridge_texts.h"
 #include "app/desktop_app.h"
 #include "app/desktop_app_update.h"
-#include "app/nudge_state.h"
-#include "app/widgets.h"
+#include "app/prompt/nudge_state.h"
+#include "app/widgets/widgets.h"
 #include "support/headless_ui.h"
 #include "support/loopback_http_server.h"
 #include "support/scoped_env.h"

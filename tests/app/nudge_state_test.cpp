@@ -1,4 +1,4 @@
-#include "app/nudge_state.h"
+#include "app/prompt/nudge_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/widgets.h"
+#include "app/widgets/widgets.h"
 #include "support/card_host.h"
 #include "support/headless_ui.h"
 

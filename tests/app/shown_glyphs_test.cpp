@@ -1,7 +1,7 @@
 // Only glyphs that show inside the clip take cells of the glyph cache: rows
 // kept beyond the view, texts cut at a button or an edge, and lines of a long
 // text scrolled away bake nothing.
-#include "app/shown_glyphs.h"
+#include "app/text/shown_glyphs.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "app/desktop_app.h"
 #include "app/desktop_app_update.h"
 #include "app/platform/fonts/cjk_font.h"
-#include "app/widgets.h"
+#include "app/widgets/widgets.h"
 #include "common/utf8_decode.h"
 #include "common/utf8_encode.h"
 #include "support/drawn_vertices.h"

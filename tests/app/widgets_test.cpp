@@ -1,10 +1,10 @@
-#include "app/widgets.h"
+#include "app/widgets/widgets.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "app/visuals.h"
+#include "app/widgets/visuals.h"
 #include "support/drawn_vertices.h"
 #include "support/headless_ui.h"
 

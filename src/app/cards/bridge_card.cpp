@@ -2,7 +2,7 @@
 
 #include "app/cards/bridge_texts.h"
 #include "app/desktop_app.h"
-#include "app/widgets.h"
+#include "app/widgets/widgets.h"
 
 namespace kw {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "app/desktop_app.h"
-#include "app/list_rows.h"
 #include "app/toast.h"
-#include "app/widgets.h"
+#include "app/widgets/list_rows.h"
+#include "app/widgets/widgets.h"
 #include "common/spawn_thread.h"
 #include "hub/hub_requests.h"
 #include "hub/hub_urls.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/cards/inbox_texts.h"
-#include "app/list_rows.h"
-#include "app/widgets.h"
+#include "app/widgets/list_rows.h"
+#include "app/widgets/widgets.h"
 #include "common/spawn_thread.h"
 #include "hub/hub_requests.h"
 #include "hub/hub_urls.h"

@@ -4,7 +4,7 @@
 
 #include "app/desktop_app.h"
 #include "app/toast.h"
-#include "app/widgets.h"
+#include "app/widgets/widgets.h"
 #include "common/spawn_thread.h"
 #include "hub/hub_requests.h"
 #include "hub/hub_urls.h"

@@ -5,7 +5,7 @@
 
 #include "app/cards/pairing_texts.h"
 #include "app/desktop_app.h"
-#include "app/widgets.h"
+#include "app/widgets/widgets.h"
 
 namespace kw {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/human_size.h"
-#include "app/widgets.h"
+#include "app/text/human_size.h"
+#include "app/widgets/widgets.h"
 #include "common/child_process.h"
 
 namespace kw {

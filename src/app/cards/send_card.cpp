@@ -3,7 +3,7 @@
 #include <imgui.h>
 
 #include "app/cards/send_texts.h"
-#include "app/widgets.h"
+#include "app/widgets/widgets.h"
 
 namespace kw {
 

@@ -1,4 +1,4 @@
-#include "app/nudge_prompt.h"
+#include "app/prompt/nudge_prompt.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -7,10 +7,10 @@
 
 #include "app/cards/bridge_texts.h"
 #include "app/desktop_app.h"
-#include "app/enable_bridge_receiving.h"
-#include "app/nudge_state.h"
-#include "app/plural.h"
-#include "app/widgets.h"
+#include "app/prompt/enable_bridge_receiving.h"
+#include "app/prompt/nudge_state.h"
+#include "app/text/plural.h"
+#include "app/widgets/widgets.h"
 
 namespace kw {
 

@@ -1,4 +1,4 @@
-#include "app/text_layout.h"
+#include "app/text/text_layout.h"
 
 #include <imgui_internal.h>
 

@@ -1,4 +1,4 @@
-#include "app/text_layout_cache.h"
+#include "app/text/text_layout_cache.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/human_size.h"
+#include "app/text/human_size.h"
 
 #include <cstdio>
 

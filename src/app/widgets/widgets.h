@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "app/gui_context.h"
-#include "app/palette.h"
 #include "app/platform/fonts/font_book.h"
+#include "app/widgets/palette.h"
 
 namespace kw {
 

@@ -1,10 +1,10 @@
-#include "app/shown_glyphs.h"
+#include "app/text/shown_glyphs.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "app/text_layout.h"
+#include "app/text/text_layout.h"
 
 namespace kw {
 

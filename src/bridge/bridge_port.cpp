@@ -1,4 +1,4 @@
-#include "app/bridge_port.h"
+#include "bridge/bridge_port.h"
 
 #include "common/unicode_env.h"
 

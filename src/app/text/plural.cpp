@@ -1,4 +1,4 @@
-#include "app/plural.h"
+#include "app/text/plural.h"
 
 namespace kw {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/palette.h"
 #include "app/platform/fonts/font_book.h"
+#include "app/widgets/palette.h"
 
 namespace kw {
 

@@ -1,4 +1,4 @@
-#include "app/list_rows.h"
+#include "app/widgets/list_rows.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

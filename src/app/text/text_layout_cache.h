@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/platform/fonts/font_book.h"
-#include "app/text_layout.h"
+#include "app/text/text_layout.h"
 
 namespace kw {
 

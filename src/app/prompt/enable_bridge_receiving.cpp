@@ -1,4 +1,4 @@
-#include "app/enable_bridge_receiving.h"
+#include "app/prompt/enable_bridge_receiving.h"
 
 #include "app/cards/bridge_texts.h"
 #include "app/desktop_app.h"

@@ -1,12 +1,12 @@
-#include "app/widgets.h"
+#include "app/widgets/widgets.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "app/platform/gl_blend.h"
-#include "app/shown_glyphs.h"
-#include "app/visuals.h"
-#include "app/widget_trace.h"
+#include "app/text/shown_glyphs.h"
+#include "app/widgets/visuals.h"
+#include "app/widgets/widget_trace.h"
 
 namespace kw {
 

@@ -1,6 +1,6 @@
-#include "app/visuals.h"
+#include "app/widgets/visuals.h"
 
-#include "app/palette.h"
+#include "app/widgets/palette.h"
 
 namespace kw {
 
