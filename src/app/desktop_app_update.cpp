@@ -6,9 +6,9 @@
 #include "app/main_column.h"
 #include "app/prompt/nudge_prompt.h"
 #include "app/toast.h"
+#include "app/widgets/layout_scopes.h"
 #include "app/widgets/palette.h"
 #include "app/widgets/visuals.h"
-#include "app/widgets/widgets.h"
 
 namespace kw {
 

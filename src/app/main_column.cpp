@@ -13,7 +13,9 @@
 #include "app/cards/send_flow.h"
 #include "app/desktop_app.h"
 #include "app/prompt/enable_bridge_receiving.h"
-#include "app/widgets/widgets.h"
+#include "app/widgets/images.h"
+#include "app/widgets/labels.h"
+#include "app/widgets/layout_scopes.h"
 
 namespace kw {
 

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/widgets/labels.h"
+#include "app/widgets/layout_scopes.h"
 #include "app/widgets/visuals.h"
-#include "app/widgets/widgets.h"
 #include "support/headless_ui.h"
 
 namespace kw {

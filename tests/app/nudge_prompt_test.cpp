@@ -15,7 +15,6 @@
 #include "app/desktop_app.h"
 #include "app/desktop_app_update.h"
 #include "app/prompt/nudge_state.h"
-#include "app/widgets/widgets.h"
 #include "support/headless_ui.h"
 #include "support/loopback_http_server.h"
 #include "support/scoped_env.h"

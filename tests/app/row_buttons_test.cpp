@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/widgets/widgets.h"
+#include "app/widgets/buttons.h"
+#include "app/widgets/card_chrome.h"
 #include "support/card_host.h"
 #include "support/headless_ui.h"
 

@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "app/text/human_size.h"
-#include "app/widgets/widgets.h"
+#include "app/widgets/buttons.h"
+#include "app/widgets/card_chrome.h"
+#include "app/widgets/labels.h"
+#include "app/widgets/layout_scopes.h"
 #include "common/child_process.h"
 
 namespace kw {

@@ -10,7 +10,9 @@
 #include "app/prompt/enable_bridge_receiving.h"
 #include "app/prompt/nudge_state.h"
 #include "app/text/plural.h"
-#include "app/widgets/widgets.h"
+#include "app/widgets/buttons.h"
+#include "app/widgets/labels.h"
+#include "app/widgets/layout_scopes.h"
 
 namespace kw {
 

@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "app/gui_context.h"
 #include "app/platform/fonts/font_book.h"
 #include "app/widgets/palette.h"
 
@@ -40,5 +42,10 @@ struct WidgetTrace {
   }
   const TraceItem* find_text(std::string_view text) const { return find(TraceItem::Kind::Text, text); }
 };
+
+// Every widget records what it drew here; only tests hand the context a trace.
+inline void trace(GuiContext& gui, TraceItem item) {
+  if (gui.trace != nullptr) gui.trace->items.push_back(std::move(item));
+}
 
 }  // namespace kw
