@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/nudge_state.h"
+#include "app/prompt/nudge_state.h"
 #include "fuzz_check.h"
 #include "json/json_document_reader.h"
 #include "reader_properties.h"

@@ -7,10 +7,10 @@
 
 #include "app/desktop_app.h"
 #include "app/desktop_app_update.h"
-#include "app/hub_base_url.h"
 #include "app/platform/embedded_assets.h"
 #include "app/platform/images/png_image.h"
 #include "app/platform/window_runner.h"
+#include "hub/hub_base_url.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <imgui.h>
 
-#include "app/bridge_port.h"
 #include "app/platform/embedded_assets.h"
 #include "app/platform/fonts/cjk_font.h"
 #include "app/platform/images/png_image.h"
-#include "app/visuals.h"
+#include "app/widgets/visuals.h"
 #include "bridge/bridge_poll.h"
+#include "bridge/bridge_port.h"
 #include "common/spawn_thread.h"
 #include "discovery/peer_discovery.h"
 #include "hub/hub_poll.h"

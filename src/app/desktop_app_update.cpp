@@ -4,11 +4,11 @@
 
 #include "app/desktop_app.h"
 #include "app/main_column.h"
-#include "app/nudge_prompt.h"
+#include "app/prompt/nudge_prompt.h"
 #include "app/toast.h"
-#include "app/palette.h"
-#include "app/visuals.h"
-#include "app/widgets.h"
+#include "app/widgets/layout_scopes.h"
+#include "app/widgets/palette.h"
+#include "app/widgets/visuals.h"
 
 namespace kw {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "app/composed_text_cache.h"
-#include "app/text_layout_cache.h"
+#include "app/text/composed_text_cache.h"
+#include "app/text/text_layout_cache.h"
 #include "common/repaint.h"
 
 namespace kw {

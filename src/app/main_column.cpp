@@ -12,8 +12,10 @@
 #include "app/cards/send_card.h"
 #include "app/cards/send_flow.h"
 #include "app/desktop_app.h"
-#include "app/enable_bridge_receiving.h"
-#include "app/widgets.h"
+#include "app/prompt/enable_bridge_receiving.h"
+#include "app/widgets/images.h"
+#include "app/widgets/labels.h"
+#include "app/widgets/layout_scopes.h"
 
 namespace kw {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/gui_context.h"
-#include "app/palette.h"
+#include "app/widgets/palette.h"
 #include "app/worker_types.h"
 #include "hub/hub_snapshot.h"
 

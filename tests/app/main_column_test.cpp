@@ -4,7 +4,6 @@
 
 #include "app/desktop_app.h"
 #include "app/desktop_app_update.h"
-#include "app/widgets.h"
 #include "support/headless_ui.h"
 
 namespace kw {

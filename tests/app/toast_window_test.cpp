@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "app/cards/pairing_texts.h"
-#include "app/palette.h"
+#include "app/widgets/palette.h"
 #include "support/loopback_http_server.h"
 #include "support/toast_reading.h"
 #include "support/window_on_hub.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "app/palette.h"
+#include "app/widgets/palette.h"
 #include "support/loopback_http_server.h"
 #include "support/program_under_test.h"
 #include "support/xvfb_display.h"

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "app/main_column.h"
-#include "app/widgets.h"
+#include "app/widgets/layout_scopes.h"
 
 namespace kw::test {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/palette.h"
-#include "app/widget_trace.h"
+#include "app/widgets/palette.h"
+#include "app/widgets/widget_trace.h"
 
 namespace kw::test {
 

@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "app/palette.h"
+#include "app/widgets/palette.h"
 
 namespace kw::test {
 

@@ -1,7 +1,7 @@
 #include "support/headless_ui.h"
 
 #include "app/platform/embedded_assets.h"
-#include "app/visuals.h"
+#include "app/widgets/visuals.h"
 
 namespace kw::test {
 

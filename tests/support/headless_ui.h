@@ -7,7 +7,7 @@
 
 #include "app/gui_context.h"
 #include "app/platform/fonts/font_book.h"
-#include "app/widget_trace.h"
+#include "app/widgets/widget_trace.h"
 #include "support/recording_textures.h"
 
 namespace kw::test {

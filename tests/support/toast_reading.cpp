@@ -15,8 +15,8 @@
 #include "app/cards/pairing_card.h"
 #include "app/cards/send_texts.h"
 #include "app/main_column.h"
-#include "app/palette.h"
-#include "app/widgets.h"
+#include "app/widgets/labels.h"
+#include "app/widgets/palette.h"
 #include "support/headless_ui.h"
 
 namespace kw::test {

@@ -3,7 +3,7 @@
 #include <imgui.h>
 
 #include "app/desktop_app.h"
-#include "app/widget_trace.h"
+#include "app/widgets/widget_trace.h"
 #include "hub/hub_snapshot.h"
 #include "support/headless_ui.h"
 

@@ -2,7 +2,10 @@
 
 #include "app/cards/bridge_texts.h"
 #include "app/desktop_app.h"
-#include "app/widgets.h"
+#include "app/widgets/buttons.h"
+#include "app/widgets/card_chrome.h"
+#include "app/widgets/labels.h"
+#include "app/widgets/layout_scopes.h"
 
 namespace kw {
 

@@ -1,6 +1,6 @@
 #include "app/cards/bridge_texts.h"
 
-#include "app/plural.h"
+#include "app/text/plural.h"
 
 namespace kw {
 

@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "app/cards/inbox_texts.h"
-#include "app/list_rows.h"
-#include "app/widgets.h"
+#include "app/widgets/buttons.h"
+#include "app/widgets/card_chrome.h"
+#include "app/widgets/labels.h"
+#include "app/widgets/layout_scopes.h"
+#include "app/widgets/list_rows.h"
 #include "common/spawn_thread.h"
 #include "hub/hub_requests.h"
 #include "hub/hub_urls.h"

@@ -1,6 +1,6 @@
 #include "app/cards/inbox_texts.h"
 
-#include "app/human_size.h"
+#include "app/text/human_size.h"
 
 namespace kw {
 

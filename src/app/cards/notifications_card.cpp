@@ -4,7 +4,10 @@
 
 #include "app/desktop_app.h"
 #include "app/toast.h"
-#include "app/widgets.h"
+#include "app/widgets/buttons.h"
+#include "app/widgets/card_chrome.h"
+#include "app/widgets/labels.h"
+#include "app/widgets/layout_scopes.h"
 #include "common/spawn_thread.h"
 #include "hub/hub_requests.h"
 #include "hub/hub_urls.h"

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
-#include "app/human_size.h"
-#include "app/widgets.h"
+#include "app/text/human_size.h"
+#include "app/widgets/buttons.h"
+#include "app/widgets/card_chrome.h"
+#include "app/widgets/labels.h"
+#include "app/widgets/layout_scopes.h"
 #include "common/child_process.h"
 
 namespace kw {

@@ -3,7 +3,10 @@
 #include <imgui.h>
 
 #include "app/cards/send_texts.h"
-#include "app/widgets.h"
+#include "app/widgets/buttons.h"
+#include "app/widgets/card_chrome.h"
+#include "app/widgets/labels.h"
+#include "app/widgets/layout_scopes.h"
 
 namespace kw {
 

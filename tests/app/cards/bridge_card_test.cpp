@@ -10,7 +10,6 @@
 #include "app/cards/send_texts.h"
 #include "app/desktop_app.h"
 #include "app/desktop_app_update.h"
-#include "app/widgets.h"
 #include "support/card_trace.h"
 #include "support/headless_ui.h"
 #include "support/loopback_http_server.h"

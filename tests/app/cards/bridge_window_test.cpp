@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/cards/bridge_texts.h"
-#include "app/palette.h"
+#include "app/widgets/palette.h"
 #include "support/loopback_http_server.h"
 #include "support/program_under_test.h"
 #include "support/scoped_env.h"

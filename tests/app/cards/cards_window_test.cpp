@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "app/cards/pairing_card.h"
-#include "app/palette.h"
+#include "app/widgets/palette.h"
 #include "support/loopback_http_server.h"
 #include "support/program_under_test.h"
 #include "support/toast_reading.h"

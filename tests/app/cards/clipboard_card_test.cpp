@@ -5,7 +5,6 @@
 #include <set>
 
 #include "app/platform/clipboard/sdl_clipboard.h"
-#include "app/widgets.h"
 #include "support/card_trace.h"
 #include "support/loopback_http_server.h"
 #include "support/window_frames.h"

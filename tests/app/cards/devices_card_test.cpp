@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "app/widgets.h"
 #include "support/card_trace.h"
 #include "support/drawn_vertices.h"
 #include "support/loopback_http_server.h"

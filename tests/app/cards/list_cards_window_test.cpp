@@ -10,7 +10,7 @@
 
 #include "app/cards/clipboard_card.h"
 #include "app/cards/devices_card.h"
-#include "app/palette.h"
+#include "app/widgets/palette.h"
 #include "support/card_trace.h"
 #include "support/loopback_http_server.h"
 #include "support/program_under_test.h"

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "app/cards/clipboard_texts.h"
-#include "app/palette.h"
+#include "app/widgets/palette.h"
 #include "hub/hub_snapshot.h"
 #include "support/loopback_http_server.h"
 #include "support/window_on_hub.h"

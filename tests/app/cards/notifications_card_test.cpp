@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/widgets.h"
 #include "support/card_trace.h"
 #include "support/loopback_http_server.h"
 #include "support/window_frames.h"

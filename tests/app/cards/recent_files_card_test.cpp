@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/widgets.h"
+#include "app/widgets/buttons.h"
 #include "support/card_trace.h"
 #include "support/stand_in_programs.h"
 #include "support/window_frames.h"

@@ -13,7 +13,7 @@
 #include "app/desktop_app.h"
 #include "app/desktop_app_update.h"
 #include "app/platform/layout_watch.h"
-#include "app/widgets.h"
+#include "app/widgets/buttons.h"
 #include "support/headless_ui.h"
 
 namespace kw {

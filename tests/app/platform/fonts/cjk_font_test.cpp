@@ -10,7 +10,7 @@
 #include "app/desktop_app.h"
 #include "app/platform/embedded_assets.h"
 #include "app/platform/fonts/font_book.h"
-#include "app/widgets.h"
+#include "app/widgets/labels.h"
 #include "support/headless_ui.h"
 
 namespace kw {

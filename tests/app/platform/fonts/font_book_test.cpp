@@ -15,7 +15,7 @@
 #include "app/desktop_app.h"
 #include "app/platform/embedded_assets.h"
 #include "app/platform/fonts/cjk_font.h"
-#include "app/widgets.h"
+#include "app/widgets/labels.h"
 #include "common/utf8_decode.h"
 #include "common/utf8_encode.h"
 #include "support/headless_ui.h"

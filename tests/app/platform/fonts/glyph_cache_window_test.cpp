@@ -6,8 +6,8 @@
 #include <chrono>
 
 #include "app/desktop_app.h"
-#include "app/palette.h"
 #include "app/platform/fonts/cjk_font.h"
+#include "app/widgets/palette.h"
 #include "common/utf8_encode.h"
 #include "support/window_on_hub.h"
 

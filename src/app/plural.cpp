@@ -1,7 +1,0 @@
-#include "app/plural.h"
-
-namespace kw {
-
-std::string_view plural_s(std::uint64_t count) { return count == 1 ? "" : "s"; }
-
-}  // namespace kw
