@@ -149,6 +149,43 @@ TEST_F(CardsWindow, QrCodeShowsThePairingLinkAndAcceptReachesTheHub) {
   EXPECT_TRUE(posts[0].body.empty());
 }
 
+// Clicks a few milliseconds apart reach the window before one frame: each
+// is a click of its own. "Accept" shows no toast and its session stays, so
+// the button stays under the pointer.
+TEST_F(CardsWindow, ClicksMillisecondsApartAcceptOnceEach) {
+  LoopbackHttpServer hub;
+  serve_hub(hub, kPairUrl);
+  WindowGeometry g = open(hub);
+  ASSERT_GT(g.width, 0);
+  std::optional<Point> accept;
+  for (int tries = 0; tries < 10 && !accept; ++tries) {
+    Screenshot shot = tools_.screenshot_until([&](const Screenshot& s) { return find_button(s, g, SUCCESS_FG, 70, 100).has_value(); }, 3s);
+    accept = find_button(shot, g, SUCCESS_FG, 70, 100);
+    if (!accept) {
+      test::run_tool({"xdotool", "mousemove", "--sync", std::to_string(g.x + 400), std::to_string(g.y + 500), "click",
+                      "--repeat", "3", "5"},
+                     {display_.env()});
+    }
+  }
+  ASSERT_TRUE(accept) << window_->stderr_text();
+  tools_.move_mouse(g.x + accept->x, g.y + accept->y);
+  const auto posts = [&] {
+    std::size_t n = 0;
+    for (const auto& r : hub.requests()) n += r.method == "POST" ? 1 : 0;
+    return n;
+  };
+  std::size_t expected = 0;
+  for (const char* delay_ms : {"3", "8"}) {
+    SCOPED_TRACE(delay_ms);
+    test::run_tool({"xdotool", "click", "--repeat", "2", "--delay", delay_ms, "1"}, {display_.env()}, 5s);
+    expected += 2;
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (posts() < expected && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(300ms);  // room for a request too many
+    EXPECT_EQ(posts(), expected);
+  }
+}
+
 TEST_F(CardsWindow, CopyPairingLinkPutsTheLinkOnTheClipboard) {
   LoopbackHttpServer hub;
   serve_hub(hub, kPairUrl);

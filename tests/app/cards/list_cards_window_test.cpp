@@ -194,30 +194,6 @@ TEST_F(ListCardsWindow, SendCurrentPostsTheClipboardSelection) {
   EXPECT_EQ(posts[0].body, "{\"source\":\"Desktop\",\"text\":\"copied on the desktop \u2713\\n  second line\"}");
 }
 
-// Clicks a few milliseconds apart reach the window before one frame: each
-// is a click of its own. The first click's toast moves the button down, so
-// the pairs come once it shows (each click renews it).
-TEST_F(ListCardsWindow, ClicksMillisecondsApartSendOnceEach) {
-  put_on_selection("clipboard", "twice");
-  hub_ = std::make_unique<LoopbackHttpServer>();
-  serve_hub(*hub_, {});
-  std::optional<Point> send = open(*hub_);
-  ASSERT_TRUE(send);
-  tools_.click(send->x, send->y);
-  ASSERT_EQ(actions(*hub_, 1).size(), 1u);
-  ASSERT_TRUE(wait_for_toast(true, 20s));
-  send = find_send_current(tools_.screenshot(), geometry_);
-  ASSERT_TRUE(send);
-  tools_.move_mouse(geometry_.x + send->x, geometry_.y + send->y);
-  std::size_t expected = 1;
-  for (const char* delay_ms : {"3", "8"}) {
-    SCOPED_TRACE(delay_ms);
-    test::run_tool({"xdotool", "click", "--repeat", "2", "--delay", delay_ms, "1"}, {display_.env()}, 5s);
-    expected += 2;
-    EXPECT_EQ(actions(*hub_, expected).size(), expected);
-  }
-}
-
 TEST_F(ListCardsWindow, CopyFillsTheClipboardSelectionOnly) {
   put_on_selection("primary", "selected elsewhere");
   LoopbackHttpServer hub;
