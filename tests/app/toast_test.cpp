@@ -44,35 +44,42 @@ TEST(Toast, NewerReplacesAndCountsFromItsOwnSetting) {
 
 // Each frame asks for the next by the toast's end, so the toast goes on
 // time rather than with the next 2 s frame; without a toast, or with the
-// 2 s frame coming first, the 2 s frame stands.
+// 2 s frame coming first, the 2 s frame stands. The 2 s run from the frame's
+// own clock, somewhere between `before` and `after`: a slow frame (a loaded
+// machine) moves them, not the toast's end.
 TEST(Toast, FramesAskForAFrameWhenTheToastEnds) {
   test::HeadlessUi ui;
   DesktopApp app;
+  Clock::time_point before, after;
   const auto frame = [&] {
-    ui.frame([&] { desktop_app_update(app, ui.gui()); });
+    ui.frame([&] {
+      before = Clock::now();
+      desktop_app_update(app, ui.gui());
+      after = Clock::now();
+    });
     return ui.gui().next_frame_by.value_or(Clock::time_point{});
   };
-  Clock::time_point before = Clock::now();
   Clock::time_point next = frame();
-  EXPECT_GE(next - before, 2s);
-  EXPECT_LT(next - before, 2s + 500ms);
+  EXPECT_GE(next, before + 2s);
+  EXPECT_LE(next, after + 2s);
 
-  before = Clock::now();
-  app.toast = Toast{"Device revoked", before - 3500ms};
-  EXPECT_EQ(frame(), before + 500ms);
-
-  before = Clock::now();
-  app.toast = Toast{"Device revoked", before - 1s};
+  const Clock::time_point set = Clock::now();
+  app.toast = Toast{"Device revoked", set - 3s};
   next = frame();
-  EXPECT_GE(next - before, 2s);
-  EXPECT_LT(next, before + 3s);
+  ASSERT_LT(after, set + 1s) << "a frame of a second";
+  EXPECT_EQ(next, set + 1s);
+
+  app.toast = Toast{"Device revoked", Clock::now() - 1s};
+  next = frame();
+  EXPECT_GE(next, before + 2s);
+  EXPECT_LE(next, after + 2s);
 
   // Gone in the frame at its end: the next is the 2 s frame again.
-  before = Clock::now();
-  app.toast = Toast{"Device revoked", before - 4s};
+  app.toast = Toast{"Device revoked", Clock::now() - 4s};
   next = frame();
   EXPECT_FALSE(app.toast);
-  EXPECT_GE(next - before, 2s);
+  EXPECT_GE(next, before + 2s);
+  EXPECT_LE(next, after + 2s);
 }
 
 }  // namespace

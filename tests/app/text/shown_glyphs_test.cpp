@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+
 #include <cmath>
 #include <functional>
 #include <string>
@@ -203,11 +206,13 @@ std::string mebibyte_of_chinese() {
 
 // A kept layout made again after each bake notes only the lines it draws:
 // the first view and each view scrolled to are baked within a few frames,
-// and the rest of the text takes no cell.
+// and the rest of the text takes no cell. Each update bakes all that waits,
+// so the frames count rounds of baking, not a machine's speed.
 TEST(ShownGlyphs, LongTextSettlesInAFewFramesAfterAScroll) {
   if (!first_regular_file(kCjkFontPaths)) GTEST_SKIP() << "no NotoSansCJK-Regular.ttc on this machine";
   test::HeadlessUi ui;
   ASSERT_TRUE(install_fonts(ui.fonts(), kCjkFontPaths));
+  ui.fonts().set_bake_budget(std::chrono::hours(1));
   const std::string text = mebibyte_of_chinese();
   float scroll_to = -1.0f;
   const auto body = [&] {
@@ -221,6 +226,7 @@ TEST(ShownGlyphs, LongTextSettlesInAFewFramesAfterAScroll) {
   };
   // The first view: its characters only, not the text's 3,000.
   const int start = frames_until_quiet(ui, body, 100);
+  std::printf("[ settle ] first view: %d frames\n", start);
   EXPECT_GE(start, 1);
   EXPECT_LE(start, 6);
   EXPECT_LT(ui.fonts().baked_glyphs(), 1500u);
@@ -229,6 +235,7 @@ TEST(ShownGlyphs, LongTextSettlesInAFewFramesAfterAScroll) {
     ui.frame(body);  // draws the new lines: their characters wait
     EXPECT_TRUE(ui.fonts().needs_rebuild()) << "at " << y << ": new characters came into view";
     const int frames = frames_until_quiet(ui, body, 100);
+    std::printf("[ settle ] at %.0f: %d frames\n", y, frames);
     EXPECT_GE(frames, 1) << "at " << y;
     EXPECT_LE(frames, 4) << "at " << y;
     const ShownGlyphs shown = shown_glyph_corners();

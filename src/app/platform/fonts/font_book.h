@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -71,6 +72,8 @@ class FontBook {
   // Whether a frame soon is worth drawing for glyphs that found no room:
   // they are tried again once it is drawn.
   bool wants_retry() const { return cache_.wants_retry(); }
+  // See GlyphCache::set_bake_budget.
+  void set_bake_budget(std::chrono::nanoseconds budget) { cache_.set_bake_budget(budget); }
 
   // Before each frame: rebuilds the atlas when sizes were asked for (or it
   // was never built), else bakes the glyphs asked for, as many as fit in a

@@ -12,9 +12,6 @@ namespace {
 
 constexpr ImWchar kReplacementChar = 0xFFFD;
 
-// Baking stops for the frame after this long; the rest follows in the next.
-constexpr auto kBakeBudget = std::chrono::milliseconds(6);
-
 GlyphSlots::Key glyph_key(int font, ImWchar c) { return (static_cast<GlyphSlots::Key>(font) << 32) | c; }
 int key_font(GlyphSlots::Key key) { return static_cast<int>(key >> 32); }
 ImWchar key_char(GlyphSlots::Key key) { return static_cast<ImWchar>(key & 0xFFFF); }
@@ -200,7 +197,7 @@ bool GlyphCache::update(ImFontAtlas& atlas, AtlasChange& change) {
     pending_.insert(pending_.end(), deferred_.begin(), deferred_.end());
     deferred_.clear();
     std::unordered_set<int> failed_sides;
-    const auto until = std::chrono::steady_clock::now() + kBakeBudget;
+    const auto until = std::chrono::steady_clock::now() + bake_budget_;
     std::size_t done = 0;
     for (; done < pending_.size(); ++done) {
       if (done > 0 && std::chrono::steady_clock::now() >= until) break;

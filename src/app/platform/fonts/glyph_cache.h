@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -56,8 +57,13 @@ class GlyphCache {
   // leave room: what it no longer draws can go) is worth drawing for it.
   bool wants_retry() const { return wants_retry_; }
 
-  // Between frames: bakes the glyphs asked for, as many as fit in a few
-  // milliseconds, and ends the frame drawn since the last update. Returns
+  // Baking stops for the frame after this long; the rest follows in the
+  // next. A test that counts frames sets a budget no machine reaches.
+  static constexpr std::chrono::nanoseconds kBakeBudget = std::chrono::milliseconds(6);
+  void set_bake_budget(std::chrono::nanoseconds budget) { bake_budget_ = budget; }
+
+  // Between frames: bakes the glyphs asked for, as many as fit in the bake
+  // budget, and ends the frame drawn since the last update. Returns
   // whether any font's glyphs changed.
   bool update(ImFontAtlas& atlas, AtlasChange& change);
 
@@ -93,6 +99,7 @@ class GlyphCache {
   std::vector<Key> to_remove_;                        // hidden glyphs still in their fonts
   std::unordered_set<int> touched_;                   // fonts whose glyphs changed in this update
   bool wants_retry_ = false;
+  std::chrono::nanoseconds bake_budget_ = kBakeBudget;
   std::uint64_t started_over_ = 0;                    // the frame the region was last emptied in
   std::uint64_t frame_ = 1;                           // the frame being drawn
 };
