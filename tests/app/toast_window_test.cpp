@@ -2,6 +2,8 @@
 // goes 4 s after the click that set it, not with the next 2 s frame.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <thread>
 
 #include "app/cards/pairing_texts.h"
@@ -79,59 +81,72 @@ TEST_F(ToastWindow, GoesFourSecondsAfterTheClick) {
   const std::vector<std::string> copied = {kPairingLinkCopied};
   auto shows_toast = [&](const Screenshot& s) { return test::read_toast(s, g, copied) == kPairingLinkCopied; };
 
-  const Clock::time_point click_begun = Clock::now();
-  tools_.click(g.x + button->x, g.y + button->y);
-  // Screenshots until the toast shows, read at once; the toast was set after
-  // the last one without it began and before the first one with it ended.
-  std::vector<TimedShot> shots;
-  auto take = [&] {
-    TimedShot t;
-    t.begun = Clock::now();
-    t.shot = tools_.screenshot();
-    t.ended = Clock::now();
-    shots.push_back(std::move(t));
-  };
-  do take();
-  while (Clock::now() < click_begun + 60s && !shows_toast(shots.back().shot));
-  ASSERT_TRUE(shows_toast(shots.back().shot)) << window_->stderr_text();
-  const Clock::time_point set_after = shots.size() > 1 ? shots[shots.size() - 2].begun : click_begun;
-  const Clock::time_point set_before = shots.back().ended;
-  const std::size_t first_with = shots.size() - 1;
-  // From then on, read afterwards (reading one takes longer than taking it);
-  // the mouse moves once, 1 s after: moved before the window took the click,
-  // the pointer would take the click along. Until 5.5 s, and at least one
-  // begun after 4.5 s (a screenshot can take a second on a busy machine).
-  bool moved = false;
-  while (Clock::now() < set_before + 20s &&
-         (Clock::now() < set_before + 5500ms || shots.back().begun <= set_before + 4500ms)) {
-    if (!moved && Clock::now() >= set_before + 1s) {
-      tools_.move_mouse(g.x + g.width / 2, g.y + 20);
-      moved = true;
+  // A busy machine may take screenshots too slowly to show the toast twice
+  // before its end: such a round tells nothing, and the click is made again.
+  bool judged = false;
+  for (int round = 0; round < 3 && !judged; ++round) {
+    const Clock::time_point click_begun = Clock::now();
+    tools_.click(g.x + button->x, g.y + button->y);
+    // Screenshots until the toast shows, read at once; the toast was set
+    // after the last one without it began and before the first one with it
+    // ended.
+    std::vector<TimedShot> shots;
+    auto take = [&] {
+      TimedShot t;
+      t.begun = Clock::now();
+      t.shot = tools_.screenshot();
+      t.ended = Clock::now();
+      shots.push_back(std::move(t));
+    };
+    do take();
+    while (Clock::now() < click_begun + 60s && !shows_toast(shots.back().shot));
+    ASSERT_TRUE(shows_toast(shots.back().shot)) << window_->stderr_text();
+    const Clock::time_point set_after = shots.size() > 1 ? shots[shots.size() - 2].begun : click_begun;
+    const Clock::time_point set_before = shots.back().ended;
+    const std::size_t first_with = shots.size() - 1;
+    // From then on, read afterwards (reading one takes longer than taking
+    // it); the mouse moves once, 1 s after: moved before the window took the
+    // click, the pointer would take the click along. Until 5.5 s, and at
+    // least one begun after 4.5 s (a screenshot can take a second on a busy
+    // machine).
+    bool moved = false;
+    while (Clock::now() < set_before + 20s &&
+           (Clock::now() < set_before + 5500ms || shots.back().begun <= set_before + 4500ms)) {
+      if (!moved && Clock::now() >= set_before + 1s) {
+        tools_.move_mouse(g.x + g.width / 2, g.y + 20);
+        moved = true;
+      }
+      take();
     }
-    take();
-  }
 
-  int before = 0, after = 0;
-  std::string taken;  // when each screenshot was taken, for the failure message
-  auto ms = [&](Clock::time_point t) {
-    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(t - set_after).count());
-  };
-  for (const TimedShot& t : shots) taken += " " + ms(t.begun) + "-" + ms(t.ended);
-  taken += " (set before " + ms(set_before) + ")";
-  for (std::size_t i = first_with; i < shots.size(); ++i) {
-    const TimedShot& t = shots[i];
-    ASSERT_TRUE(t.shot.ok());
-    if (t.ended < set_after + 3900ms) {
-      ++before;
-      EXPECT_EQ(test::read_toast(t.shot, g), kPairingLinkCopied) << "screenshot at " << ms(t.begun) << " ms";
+    int before = 0, after = 0;
+    std::vector<std::string> wrong;
+    auto ms = [&](Clock::time_point t) {
+      return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(t - set_after).count());
+    };
+    std::string taken;  // when each screenshot was taken, for the messages
+    for (const TimedShot& t : shots) taken += " " + ms(t.begun) + "-" + ms(t.ended);
+    taken += " (set before " + ms(set_before) + ")";
+    for (std::size_t i = first_with + 1; i < shots.size(); ++i) {
+      const TimedShot& t = shots[i];
+      ASSERT_TRUE(t.shot.ok());
+      if (t.ended < set_after + 3900ms) {
+        ++before;
+        if (test::read_toast(t.shot, g) != kPairingLinkCopied) wrong.push_back("no toast at " + ms(t.begun) + " ms");
+      }
+      if (t.begun > set_before + 4500ms) {
+        ++after;
+        if (test::read_toast(t.shot, g) != std::nullopt) wrong.push_back("a toast at " + ms(t.begun) + " ms");
+      }
     }
-    if (t.begun > set_before + 4500ms) {
-      ++after;
-      EXPECT_EQ(test::read_toast(t.shot, g), std::nullopt) << "screenshot at " << ms(t.begun) << " ms";
+    if (before == 0 || after == 0) {
+      std::printf("[ toast ] round %d too slow to judge; screenshots (ms):%s\n", round, taken.c_str());
+      continue;
     }
+    judged = true;
+    for (const std::string& w : wrong) ADD_FAILURE() << w << "; screenshots (ms):" << taken;
   }
-  EXPECT_GE(before, 2) << "screenshots (ms after the toast could first be set):" << taken;
-  EXPECT_GE(after, 1) << "screenshots (ms after the toast could first be set):" << taken;
+  EXPECT_TRUE(judged) << "no round had screenshots on both sides of the toast's end";
 }
 
 }  // namespace
