@@ -92,6 +92,24 @@ class CardsWindow : public test::WindowOnHub {
     return test::run_tool({"xclip", "-o", "-selection", "clipboard"}, {display_.env()}, 5s).out;
   }
 
+  // The first session's "Accept" (SUCCESS_FG, 78 points wide) below the
+  // pairing card; the wheel brings it into view if the column is taller than
+  // the window.
+  std::optional<Point> accept_button(const WindowGeometry& g) {
+    std::optional<Point> accept;
+    for (int tries = 0; tries < 10 && !accept; ++tries) {
+      Screenshot shot = tools_.screenshot_until(
+          [&](const Screenshot& s) { return find_button(s, g, SUCCESS_FG, 70, 100).has_value(); }, 3s);
+      accept = find_button(shot, g, SUCCESS_FG, 70, 100);
+      if (!accept) {
+        test::run_tool({"xdotool", "mousemove", "--sync", std::to_string(g.x + 400), std::to_string(g.y + 500),
+                        "click", "--repeat", "3", "5"},
+                       {display_.env()});
+      }
+    }
+    return accept;
+  }
+
   // The "Copy pairing link" button (ACCENT, 180 points wide), once shown.
   std::optional<Point> copy_button(const WindowGeometry& g) {
     Screenshot shot = tools_.screenshot_until([&](const Screenshot& s) { return find_button(s, g, ACCENT, 150).has_value(); });
@@ -113,18 +131,7 @@ TEST_F(CardsWindow, QrCodeShowsThePairingLinkAndAcceptReachesTheHub) {
   });
   EXPECT_EQ(decoded, kPairUrl);
 
-  // The first session's "Accept" (SUCCESS_FG, 78 points wide) below the pairing
-  // card; the wheel brings it into view if the column is taller than the window.
-  std::optional<Point> accept;
-  for (int tries = 0; tries < 10 && !accept; ++tries) {
-    Screenshot shot = tools_.screenshot_until([&](const Screenshot& s) { return find_button(s, g, SUCCESS_FG, 70, 100).has_value(); }, 3s);
-    accept = find_button(shot, g, SUCCESS_FG, 70, 100);
-    if (!accept) {
-      test::run_tool({"xdotool", "mousemove", "--sync", std::to_string(g.x + 400), std::to_string(g.y + 500), "click",
-                      "--repeat", "3", "5"},
-                     {display_.env()});
-    }
-  }
+  std::optional<Point> accept = accept_button(g);
   ASSERT_TRUE(accept) << window_->stderr_text();
   std::size_t before = hub.request_count();
   tools_.click(g.x + accept->x, g.y + accept->y);
@@ -157,16 +164,7 @@ TEST_F(CardsWindow, ClicksMillisecondsApartAcceptOnceEach) {
   serve_hub(hub, kPairUrl);
   WindowGeometry g = open(hub);
   ASSERT_GT(g.width, 0);
-  std::optional<Point> accept;
-  for (int tries = 0; tries < 10 && !accept; ++tries) {
-    Screenshot shot = tools_.screenshot_until([&](const Screenshot& s) { return find_button(s, g, SUCCESS_FG, 70, 100).has_value(); }, 3s);
-    accept = find_button(shot, g, SUCCESS_FG, 70, 100);
-    if (!accept) {
-      test::run_tool({"xdotool", "mousemove", "--sync", std::to_string(g.x + 400), std::to_string(g.y + 500), "click",
-                      "--repeat", "3", "5"},
-                     {display_.env()});
-    }
-  }
+  std::optional<Point> accept = accept_button(g);
   ASSERT_TRUE(accept) << window_->stderr_text();
   tools_.move_mouse(g.x + accept->x, g.y + accept->y);
   const auto posts = [&] {
