@@ -15,6 +15,10 @@ HeadlessUi::HeadlessUi(ImVec2 display_size) : context_(ImGui::CreateContext()) {
   fonts_ = std::make_unique<FontBook>(FontBytes{kw_font_proportional, kw_font_proportional_size},
                                       FontBytes{kw_font_monospace, kw_font_monospace_size},
                                       FontBytes{kw_font_emoji, kw_font_emoji_size});
+  // Each update bakes all that waits, so tests count rounds of baking, not a
+  // machine's speed (a sanitizer build is many times slower); a test of the
+  // budget sets its own.
+  fonts_->set_bake_budget(std::chrono::hours(1));
   install_visuals(ImGui::GetStyle());
   gui_.fonts = fonts_.get();
   gui_.textures = &textures_;

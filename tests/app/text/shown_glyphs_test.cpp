@@ -212,7 +212,6 @@ TEST(ShownGlyphs, LongTextSettlesInAFewFramesAfterAScroll) {
   if (!first_regular_file(kCjkFontPaths)) GTEST_SKIP() << "no NotoSansCJK-Regular.ttc on this machine";
   test::HeadlessUi ui;
   ASSERT_TRUE(install_fonts(ui.fonts(), kCjkFontPaths));
-  ui.fonts().set_bake_budget(std::chrono::hours(1));
   const std::string text = mebibyte_of_chinese();
   float scroll_to = -1.0f;
   const auto body = [&] {

@@ -408,6 +408,34 @@ TEST(FontBook, GlyphWithoutRoomAsksForTheFrameThatFreesIt) {
   EXPECT_FALSE(ui.fonts().needs_rebuild());
 }
 
+// Baking that runs out of its budget takes up the rest at the next updates,
+// in order, and loses none: with no time at all, each update bakes one.
+TEST(FontBook, BakingCutShortByItsBudgetGoesOnAtTheNextUpdates) {
+  test::HeadlessUi ui(kWholeView);
+  std::string text = "x";
+  const auto body = [&] {
+    begin_whole_view();
+    label(ui.gui(), text, TextStyle{.size = 28.0f});
+    ImGui::End();
+  };
+  ui.settle(body);  // the size is built
+  ASSERT_FALSE(ui.fonts().needs_rebuild());
+  ui.fonts().set_bake_budget(std::chrono::nanoseconds(0));
+  text.clear();
+  for (char32_t c = 0x0410; c < 0x0415; ++c) append_utf8(text, c);  // А to Д
+  ui.frame(body);  // notes five
+  ImFont* font = ui.fonts().get(FontFamily::Proportional, 28.0f);
+  for (int update = 1; update <= 5; ++update) {
+    EXPECT_TRUE(ui.fonts().needs_rebuild()) << update;
+    ui.frame(body);
+    for (char32_t c = 0x0410; c < 0x0415; ++c) {
+      const bool baked = font->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr;
+      EXPECT_EQ(baked, static_cast<int>(c - 0x0410) < update) << "update " << update << ", " << static_cast<unsigned>(c);
+    }
+  }
+  EXPECT_FALSE(ui.fonts().needs_rebuild());
+}
+
 // Glyphs left on screen in every part of a full cache (a few of each shelf)
 // leave no run of space for a larger glyph, though they take little of it:
 // the cache starts over, and the next frames bake both them and the new
