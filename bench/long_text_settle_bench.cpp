@@ -19,6 +19,7 @@
 #include "app/desktop_app.h"
 #include "app/desktop_app_update.h"
 #include "app/platform/fonts/cjk_font.h"
+#include "app/platform/fonts/glyph_cache.h"
 #include "bench_snapshot.h"
 #include "support/headless_ui.h"
 
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
   const int scrolls = argc > 1 ? std::max(1, std::atoi(argv[1])) : 8;
   const unsigned characters = argc > 2 ? static_cast<unsigned>(std::max(1, std::atoi(argv[2]))) : 20000u;
   kw::test::HeadlessUi ui;
+  ui.fonts().set_bake_budget(kw::GlyphCache::kBakeBudget);  // as the window bakes, not as the tests do
   if (!kw::install_fonts(ui.fonts(), kw::kCjkFontPaths)) {
     std::fprintf(stderr, "no NotoSansCJK-Regular.ttc: install fonts-noto-cjk\n");
     return 1;
