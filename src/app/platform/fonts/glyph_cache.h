@@ -58,8 +58,11 @@ class GlyphCache {
   bool wants_retry() const { return wants_retry_; }
 
   // Baking stops for the frame after this long; the rest follows in the
-  // next. A test that counts frames sets a budget no machine reaches.
-  static constexpr std::chrono::nanoseconds kBakeBudget = std::chrono::milliseconds(6);
+  // next. A frame that lacks glyphs is not shown, so shorter steps only add
+  // frames (each lays its texts out again) before the picture changes; this
+  // long still reads input between them. A test that counts frames sets a
+  // budget no machine reaches.
+  static constexpr std::chrono::nanoseconds kBakeBudget = std::chrono::milliseconds(25);
   void set_bake_budget(std::chrono::nanoseconds budget) { bake_budget_ = budget; }
 
   // Between frames: bakes the glyphs asked for, as many as fit in the bake
