@@ -36,6 +36,31 @@ HubSnapshot large_snapshot() {
   return s;
 }
 
+HubSnapshot cjk_names_snapshot() {
+  HubSnapshot s = large_snapshot();
+  unsigned seed = 54321;
+  const auto name = [&](unsigned length) {
+    std::string text;
+    for (unsigned i = 0; i < length; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      append_utf8(text, 0x4E00 + ((seed >> 8) & 0xFFFFFF) % 3000);
+    }
+    return text;
+  };
+  for (Session& session : s.sessions) {
+    session.sender = name(6);
+    for (FileMeta& f : session.files) f.name = name(8) + ".jpg";
+  }
+  for (Trusted& t : s.trusted) t.name = name(10);
+  for (NotificationView& n : s.notifications) {
+    n.title = name(6);
+    n.text = name(24);
+  }
+  s.clipboard.text = name(40);
+  for (FileEntry& f : s.files) f.path = "/home/bench/" + name(4) + "/" + name(8) + ".bin";
+  return s;
+}
+
 std::string mebibyte_of_chinese(unsigned characters) {
   std::string text;
   unsigned seed = 12345;

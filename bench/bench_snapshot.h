@@ -14,6 +14,9 @@ struct HubBodies {
 };
 
 HubSnapshot large_snapshot();
+// The large snapshot with every name and text in Chinese (from 3,000
+// ideographs), as a user whose devices and files are named in it sees it.
+HubSnapshot cjk_names_snapshot();
 // 1 MiB of Chinese words (2 to 9 characters from the first `characters`
 // ideographs, in a random order), as in a long chat export: every screen of
 // it brings characters not drawn before; 20,000 are more than the glyph

@@ -5,6 +5,7 @@
 
 #include "app/desktop_app.h"
 #include "app/desktop_app_update.h"
+#include "app/platform/fonts/cjk_font.h"
 #include "bench_snapshot.h"
 #include "support/headless_ui.h"
 
@@ -26,6 +27,22 @@ void BM_FrameWithLargeSnapshot(benchmark::State& state) {
   for (auto _ : state) ui.frame(frame);
 }
 BENCHMARK(BM_FrameWithLargeSnapshot)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The same hub with names and texts in Chinese, in view through the CJK
+// fallback: short labels with characters beyond ASCII cost more per frame.
+void BM_FrameWithCjkNames(benchmark::State& state) {
+  kw::test::HeadlessUi ui;
+  if (!kw::install_fonts(ui.fonts(), kw::kCjkFontPaths)) {
+    state.SkipWithError("no NotoSansCJK-Regular.ttc: install fonts-noto-cjk");
+    return;
+  }
+  kw::DesktopApp app;
+  app.hub_cell->replace(kw::bench::cjk_names_snapshot());
+  const auto frame = [&] { kw::desktop_app_update(app, ui.gui()); };
+  for (int i = 0; i < 20 && (ui.fonts().needs_rebuild() || i == 0); ++i) ui.settle(frame);
+  for (auto _ : state) ui.frame(frame);
+}
+BENCHMARK(BM_FrameWithCjkNames)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_FrameWithEmptySnapshot(benchmark::State& state) {
   kw::test::HeadlessUi ui;
