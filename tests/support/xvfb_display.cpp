@@ -7,6 +7,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/root_screenshot.h"
+
 namespace kw::test {
 
 XvfbDisplay::XvfbDisplay() {
@@ -86,26 +88,7 @@ std::string X11Tools::property(const std::string& window, const std::string& nam
   return run_tool({"xprop", "-id", window, "-f", name, format, name}, env()).out;
 }
 
-Screenshot X11Tools::screenshot() {
-  ToolResult r = run_tool({"import", "-window", "root", "-depth", "8", "ppm:-"}, env());
-  Screenshot shot;
-  if (r.status != 0) return shot;
-  // Binary PPM: "P6", width, height, maxval, one blank, then the pixels.
-  std::istringstream in(r.out);
-  std::string magic;
-  int w = 0, h = 0, max = 0;
-  in >> magic >> w >> h >> max;
-  if (magic != "P6" || w <= 0 || h <= 0 || max != 255) return shot;
-  in.get();
-  std::size_t offset = static_cast<std::size_t>(in.tellg());
-  std::size_t size = static_cast<std::size_t>(w) * h * 3;
-  if (r.out.size() < offset + size) return shot;
-  shot.width = w;
-  shot.height = h;
-  shot.rgb.assign(r.out.begin() + static_cast<std::ptrdiff_t>(offset),
-                  r.out.begin() + static_cast<std::ptrdiff_t>(offset + size));
-  return shot;
-}
+Screenshot X11Tools::screenshot() { return read_root_window(display_); }
 
 void X11Tools::click(int x, int y) {
   run_tool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"}, env());

@@ -134,6 +134,7 @@ class EventLoop : public ::testing::Test {
     RepaintGate gate;
     EventPump pump(window_, gate, scheduler_);
     pump.run([&](Clock::time_point start) {
+      in_frame_ = true;
       scheduler_.start_frame(start);
       frames_.push_back(start);
       if (pointer_) ImGui::GetIO().MousePos = *pointer_;
@@ -143,7 +144,23 @@ class EventLoop : public ::testing::Test {
       });
       scheduler_.end_frame({ui_.gui().next_frame_by, ui_.fonts().needs_rebuild(),
                             layout_.moved(*ImGui::GetCurrentContext())});
+      last_frame_end_ = Clock::now().time_since_epoch().count();
+      in_frame_ = false;
     });
+  }
+
+  // For a thread beside the loop: waits until the loop has drawn its
+  // start-up frames (fonts built, layout settled) and has drawn none for
+  // `quiet`, then returns.
+  void wait_until_idle(std::chrono::milliseconds quiet) const {
+    const auto until = Clock::now() + 120s;
+    while (Clock::now() < until) {
+      const long long end = last_frame_end_;
+      if (end != 0 && !in_frame_ && Clock::now().time_since_epoch().count() - end >= Clock::duration(quiet).count()) {
+        return;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
   }
 
   static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
@@ -163,6 +180,8 @@ class EventLoop : public ::testing::Test {
   // Where the pointer is for the toolkit: SDL's dummy driver gives no
   // window the pointer, so the backend finds none.
   std::optional<ImVec2> pointer_;
+  std::atomic<bool> in_frame_{false};
+  std::atomic<long long> last_frame_end_{0};  // steady clock ticks; 0: none yet
 };
 
 // 1,000 motion events, one a millisecond, as a fast mouse sends them: the
@@ -172,7 +191,7 @@ class EventLoop : public ::testing::Test {
 TEST_F(EventLoop, MotionBurstDrawsFramesAtTheDisplaysRate) {
   Clock::time_point first, last;
   std::thread mouse([&] {
-    std::this_thread::sleep_for(300ms);  // start-up frames first
+    wait_until_idle(500ms);  // start-up frames first: a sanitizer build on a busy machine takes seconds
     first = Clock::now();
     for (int i = 0; i < 1000; ++i) {
       std::this_thread::sleep_until(first + i * 1ms);

@@ -289,6 +289,14 @@ class IdleWindow : public ::testing::Test {
     scheduler_.end_frame({next, ui_.fonts().needs_rebuild(), moved});
     frames_.push_back(now_);
     moved_.push_back(moved);
+    took_.push_back(Clock::now() - real);
+  }
+
+  // The latest a frame asked for `delay` after frame `i` may come: the
+  // request is made within that frame, as late as its end (in real time,
+  // carried over).
+  TimePoint asked_by(std::size_t i, std::chrono::milliseconds delay) const {
+    return frames_[i] + delay + std::chrono::duration_cast<TimePoint::duration>(took_[i]) + 1ms;
   }
 
   int frames_in(TimePoint from, TimePoint to) const {
@@ -312,6 +320,7 @@ class IdleWindow : public ::testing::Test {
   TimePoint now_ = t0;
   std::vector<TimePoint> frames_;
   std::vector<bool> moved_;  // per frame: the layout said it was still moving
+  std::vector<Clock::duration> took_;  // per frame: how long it took in real time
 };
 
 TEST_F(IdleWindow, RunsOnlyTheFramesAskedFor) {
@@ -323,13 +332,14 @@ TEST_F(IdleWindow, RunsOnlyTheFramesAskedFor) {
   ASSERT_TRUE(app_.nudge_open);
   ASSERT_NE(ImGui::FindWindowByName("LocalSend devices nearby"), nullptr);
 
-  // Idle: a frame every 2 s (each a little over, as asked from within a frame).
-  run_until(t0 + 20s + 500ms);
-  EXPECT_EQ(frames_in(t0 + 100ms, t0 + 20s + 500ms), 10);
-  for (std::size_t i = start_up; i < frames_.size(); ++i) {
-    EXPECT_GE(frames_[i] - frames_[i - 1], 2s) << i;
-    EXPECT_LT(frames_[i] - frames_[i - 1], 2100ms) << i;
-    EXPECT_FALSE(moved_[i]) << i;  // settled, though the clipboard box is hidden anew each frame
+  // Idle: a frame every 2 s (each a little over: asked at the end of a
+  // frame, which a sanitizer build on a busy machine takes long to draw).
+  for (int idle = 1; idle <= 10; ++idle) {
+    const std::size_t last = frames_.size() - 1;
+    run_until(asked_by(last, 2s));
+    ASSERT_EQ(frames_.size(), last + 2) << "idle frame " << idle;
+    EXPECT_GE(frames_.back() - frames_[last], 2s) << idle;
+    EXPECT_FALSE(moved_.back()) << idle;  // settled, though the clipboard box is hidden anew each frame
   }
 
   // Input: three frames. The mouse rests over the window.
@@ -350,8 +360,9 @@ TEST_F(IdleWindow, RunsOnlyTheFramesAskedFor) {
   scheduler_.frame_wanted_by(asked_at);
   run_until(asked_at + 2s - 1ms);
   EXPECT_EQ(frames_in(asked_at, asked_at + 2s - 1ms), 1);
-  run_until(asked_at + 2s + 100ms);
-  EXPECT_EQ(frames_in(asked_at + 2s - 1ms, asked_at + 2s + 100ms), 1);
+  const TimePoint next_by = asked_by(frames_.size() - 1, 2s);
+  run_until(next_by);
+  EXPECT_EQ(frames_in(asked_at + 2s - 1ms, next_by), 1);
 }
 
 }  // namespace

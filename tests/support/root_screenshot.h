@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "support/xvfb_display.h"
+
+namespace kw::test {
+
+// The root window's pixels on `display`, read over a connection of our own
+// (no screenshot program to start: on a busy machine that took seconds).
+// Not ok() when the server cannot be reached or its screen is not 24-bit
+// true colour.
+Screenshot read_root_window(const std::string& display);
+
+}  // namespace kw::test
