@@ -96,7 +96,11 @@ else
   mapfile -d '' -t make_rules < <(find "$build" \( -name '*.o.d' -o -name compiler_depend.make \
                                        -o -name build.make \) -type f -print0)
   mapfile -d '' -t link_lines < <(find "$build" -name link.txt -type f -print0)
-  printf '%s\n' "${make_rules[@]}" | grep -q '\.o\.d$' || empty "compiler dependency files (*.o.d)"
+  # Not through a pipe to grep -q: under pipefail, the writer cut off once
+  # grep has its match would read as "none".
+  dep_files=0
+  for f in "${make_rules[@]}"; do [[ $f == *.o.d ]] && { dep_files=1; break; }; done
+  [ "$dep_files" = 1 ] || empty "compiler dependency files (*.o.d)"
   [ ${#link_lines[@]} -gt 0 ] || empty "link lines (link.txt)"
   rules=(kind=make "${make_rules[@]}" kind=shell "${link_lines[@]}")
 fi
