@@ -30,13 +30,15 @@ int bits_per_pixel(const xcb_setup_t& setup, std::uint8_t depth) {
   return 0;
 }
 
-// The channel's 8-bit value: the mask's bits shifted down.
-std::uint8_t channel(std::uint32_t pixel, std::uint32_t mask) {
-  if (mask == 0) return 0;
+// One channel of a pixel: its mask, and how far its bits are shifted up.
+struct Channel {
+  std::uint32_t mask;
   int shift = 0;
-  while (((mask >> shift) & 1u) == 0) ++shift;
-  return static_cast<std::uint8_t>((pixel & mask) >> shift);
-}
+  explicit Channel(std::uint32_t m) : mask(m) {
+    while (mask != 0 && ((mask >> shift) & 1u) == 0) ++shift;
+  }
+  std::uint8_t of(std::uint32_t pixel) const { return static_cast<std::uint8_t>((pixel & mask) >> shift); }
+};
 
 }  // namespace
 
@@ -65,14 +67,15 @@ Screenshot read_root_window(const std::string& display) {
   if (xcb_get_image_data_length(image.get()) < static_cast<int>(pixels * 4)) return shot;
   const std::uint8_t* data = xcb_get_image_data(image.get());
   const bool msb_first = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+  const Channel red(visual->red_mask), green(visual->green_mask), blue(visual->blue_mask);
   shot.rgb.resize(pixels * 3);
   for (std::size_t i = 0; i < pixels; ++i) {
     const std::uint8_t* p = data + i * 4;
     const std::uint32_t pixel = msb_first ? (std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3])
                                           : (std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0]);
-    shot.rgb[i * 3] = channel(pixel, visual->red_mask);
-    shot.rgb[i * 3 + 1] = channel(pixel, visual->green_mask);
-    shot.rgb[i * 3 + 2] = channel(pixel, visual->blue_mask);
+    shot.rgb[i * 3] = red.of(pixel);
+    shot.rgb[i * 3 + 1] = green.of(pixel);
+    shot.rgb[i * 3 + 2] = blue.of(pixel);
   }
   shot.width = w;
   shot.height = h;
