@@ -92,27 +92,23 @@ class CardsWindow : public test::WindowOnHub {
     return test::run_tool({"xclip", "-o", "-selection", "clipboard"}, {display_.env()}, 5s).out;
   }
 
-  // The first session's "Accept" (SUCCESS_FG, 78 points wide) below the
-  // pairing card; the wheel brings it into view if the column is taller than
-  // the window.
+  // The first session's "Accept" (SUCCESS_FG, 78 points wide), once the
+  // hub's answers are drawn: "Copy pairing link" comes in the same snapshot.
+  // The window's first size shows it without scrolling. Scrolling when it
+  // was not drawn yet left a slow window taking the wheel after the button
+  // was found, with the pointer then over another card.
   std::optional<Point> accept_button(const WindowGeometry& g) {
-    std::optional<Point> accept;
-    for (int tries = 0; tries < 10 && !accept; ++tries) {
-      Screenshot shot = tools_.screenshot_until(
-          [&](const Screenshot& s) { return find_button(s, g, SUCCESS_FG, 70, 100).has_value(); }, 3s);
-      accept = find_button(shot, g, SUCCESS_FG, 70, 100);
-      if (!accept) {
-        test::run_tool({"xdotool", "mousemove", "--sync", std::to_string(g.x + 400), std::to_string(g.y + 500),
-                        "click", "--repeat", "3", "5"},
-                       {display_.env()});
-      }
-    }
-    return accept;
+    if (!copy_button(g)) return std::nullopt;
+    Screenshot shot = tools_.screenshot_until(
+        [&](const Screenshot& s) { return find_button(s, g, SUCCESS_FG, 70, 100).has_value(); });
+    return find_button(shot, g, SUCCESS_FG, 70, 100);
   }
 
-  // The "Copy pairing link" button (ACCENT, 180 points wide), once shown.
+  // The "Copy pairing link" button (ACCENT, 180 points wide), once shown: a
+  // sanitizer build on a busy machine draws the hub's answers late.
   std::optional<Point> copy_button(const WindowGeometry& g) {
-    Screenshot shot = tools_.screenshot_until([&](const Screenshot& s) { return find_button(s, g, ACCENT, 150).has_value(); });
+    Screenshot shot =
+        tools_.screenshot_until([&](const Screenshot& s) { return find_button(s, g, ACCENT, 150).has_value(); }, 60s);
     return find_button(shot, g, ACCENT, 150);
   }
 };
