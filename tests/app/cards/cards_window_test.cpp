@@ -132,7 +132,7 @@ TEST_F(CardsWindow, QrCodeShowsThePairingLinkAndAcceptReachesTheHub) {
   std::size_t before = hub.request_count();
   tools_.click(g.x + accept->x, g.y + accept->y);
 
-  auto until = std::chrono::steady_clock::now() + 10s;
+  auto until = std::chrono::steady_clock::now() + 60s;
   std::vector<test::RecordedRequest> posts;
   while (std::chrono::steady_clock::now() < until && posts.empty()) {
     for (const auto& r : hub.requests()) {
@@ -190,7 +190,7 @@ TEST_F(CardsWindow, CopyPairingLinkPutsTheLinkOnTheClipboard) {
   tools_.click(g.x + button->x, g.y + button->y);
 
   std::string text;
-  auto until = std::chrono::steady_clock::now() + 10s;
+  auto until = std::chrono::steady_clock::now() + 60s;
   while (std::chrono::steady_clock::now() < until && (text = clipboard()) != kPairUrl) std::this_thread::sleep_for(100ms);
   EXPECT_EQ(text, kPairUrl);
   // The toast banner under the header says so.

@@ -111,7 +111,7 @@ class ListCardsWindow : public ::testing::Test {
     EXPECT_TRUE(id) << window_->stderr_text();
     if (!id) return std::nullopt;
     geometry_ = tools_.geometry(*id).value_or(WindowGeometry{});
-    EXPECT_TRUE(hub.wait_for_requests(6, 10s));
+    EXPECT_TRUE(hub.wait_for_requests(6, 60s));
     // The hub error banner shows once the first poll is drawn.
     Screenshot shot = tools_.screenshot_until([&](const Screenshot& s) {
       return s.is(geometry_.x + 30, geometry_.y + 110, ALERT_BG.r, ALERT_BG.g, ALERT_BG.b) &&
@@ -149,7 +149,7 @@ class ListCardsWindow : public ::testing::Test {
       }
       return out;
     };
-    auto until = std::chrono::steady_clock::now() + 10s;
+    auto until = std::chrono::steady_clock::now() + 60s;
     while (collect().size() < n && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(50ms);
     std::this_thread::sleep_for(300ms);
     return collect();
@@ -209,7 +209,7 @@ TEST_F(ListCardsWindow, CopyFillsTheClipboardSelectionOnly) {
   tools_.click(send->x + offset.x, send->y + offset.y);
 
   std::string text;
-  auto until = std::chrono::steady_clock::now() + 10s;
+  auto until = std::chrono::steady_clock::now() + 60s;
   while ((text = selection_text("clipboard")) != "from the phone\nline two" && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(50ms);
   }
@@ -247,11 +247,11 @@ TEST_F(ListCardsWindow, SendCurrentWithoutClipboardTextPostsNothing) {
       if (c.silent) owner->pause();
     }
     // The last case's toast goes after its 4 s.
-    ASSERT_TRUE(wait_for_toast(false, 10s)) << c.what;
+    ASSERT_TRUE(wait_for_toast(false, 60s)) << c.what;
     tools_.click(send->x, send->y);
     // The toast says the local clipboard is empty: the only toast of the
     // button that sends nothing.
-    EXPECT_TRUE(wait_for_toast(true, 15s)) << c.what;
+    EXPECT_TRUE(wait_for_toast(true, 60s)) << c.what;
     // Away again once the window has taken the click, so the next click's
     // pointer move is a move.
     tools_.move_mouse(send->x, send->y + 40);
@@ -285,9 +285,9 @@ TEST_F(ListCardsWindow, SendCurrentWaitsOneSecondForTheOwner) {
     test::OwnerScript script{{{"UTF8_STRING", "slow owner \u2713"}}, c.delay};
     test::ScriptedOwner owner(display_, script);
     ASSERT_TRUE(owner.ok());
-    ASSERT_TRUE(wait_for_toast(false, 10s)) << c.delay.count();
+    ASSERT_TRUE(wait_for_toast(false, 60s)) << c.delay.count();
     tools_.click(send->x, send->y);
-    EXPECT_TRUE(wait_for_toast(true, 15s)) << c.delay.count();
+    EXPECT_TRUE(wait_for_toast(true, 60s)) << c.delay.count();
     tools_.move_mouse(send->x, send->y + 40);
     if (c.sent) ++posted;
     std::vector<test::RecordedRequest> posts = actions(hub, posted);

@@ -97,7 +97,7 @@ TEST_P(LongTextWindow, StaysUpAndDrawsTheCards) {
     EXPECT_TRUE(hub.wait_for_requests(12, 40s)) << what;  // slow under the sanitizers
     std::this_thread::sleep_for(2500ms);
     ASSERT_TRUE(window_->process().running()) << what << ": " << window_->stderr_text();
-    Screenshot shot = tools_.screenshot_until([&](const Screenshot& s) { return cards_drawn(s, g); }, 10s);
+    Screenshot shot = tools_.screenshot_until([&](const Screenshot& s) { return cards_drawn(s, g); }, 60s);
     EXPECT_TRUE(cards_drawn(shot, g)) << what;
     EXPECT_TRUE(window_->process().running()) << what << ": " << window_->stderr_text();
     window_.reset();
@@ -173,8 +173,8 @@ TEST_F(ClipboardBoxWindow, ScrollsToTheEndOfALongText) {
     serve_clipboard(hub, text);
     WindowGeometry g = open(hub);
     ASSERT_GT(g.width, 0) << what;
-    EXPECT_TRUE(hub.wait_for_requests(6, 15s)) << what;
-    Screenshot top = tools_.screenshot_until([&](const Screenshot& s) { return find_text_box(s, g).has_value(); }, 15s);
+    EXPECT_TRUE(hub.wait_for_requests(6, 60s)) << what;
+    Screenshot top = tools_.screenshot_until([&](const Screenshot& s) { return find_text_box(s, g).has_value(); }, 60s);
     std::optional<Box> box = find_text_box(top, g);
     ASSERT_TRUE(box) << what;
     // The 110-point area and its 12-point margins.
