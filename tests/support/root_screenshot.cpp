@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -42,7 +43,7 @@ struct Channel {
 
 }  // namespace
 
-Screenshot read_root_window(const std::string& display) {
+Screenshot read_root_window(const std::string& display, std::optional<WindowGeometry> part) {
   Screenshot shot;
   int screen_number = 0;
   std::unique_ptr<xcb_connection_t, Disconnect> c(xcb_connect(display.c_str(), &screen_number));
@@ -57,25 +58,40 @@ Screenshot read_root_window(const std::string& display) {
       bits_per_pixel(*setup, 24) != 32) {
     return shot;
   }
-  xcb_get_image_cookie_t cookie = xcb_get_image(c.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, screen.root, 0, 0,
-                                                screen.width_in_pixels, screen.height_in_pixels, ~0u);
-  std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(xcb_get_image_reply(c.get(), cookie, nullptr),
-                                                                     &std::free);
-  if (!image) return shot;
   const int w = screen.width_in_pixels, h = screen.height_in_pixels;
-  const std::size_t pixels = static_cast<std::size_t>(w) * h;
-  if (xcb_get_image_data_length(image.get()) < static_cast<int>(pixels * 4)) return shot;
-  const std::uint8_t* data = xcb_get_image_data(image.get());
-  const bool msb_first = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
-  const Channel red(visual->red_mask), green(visual->green_mask), blue(visual->blue_mask);
-  shot.rgb.resize(pixels * 3);
-  for (std::size_t i = 0; i < pixels; ++i) {
-    const std::uint8_t* p = data + i * 4;
-    const std::uint32_t pixel = msb_first ? (std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3])
-                                          : (std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0]);
-    shot.rgb[i * 3] = red.of(pixel);
-    shot.rgb[i * 3 + 1] = green.of(pixel);
-    shot.rgb[i * 3 + 2] = blue.of(pixel);
+  int x0 = 0, y0 = 0, x1 = w, y1 = h;
+  if (part) {
+    x0 = std::clamp(part->x, 0, w);
+    y0 = std::clamp(part->y, 0, h);
+    x1 = std::clamp(part->x + part->width, x0, w);
+    y1 = std::clamp(part->y + part->height, y0, h);
+  }
+  shot.rgb.assign(static_cast<std::size_t>(w) * h * 3, 0);
+  if (x1 > x0 && y1 > y0) {
+    const int pw = x1 - x0, ph = y1 - y0;
+    xcb_get_image_cookie_t cookie = xcb_get_image(c.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, screen.root, static_cast<std::int16_t>(x0),
+                                                  static_cast<std::int16_t>(y0), static_cast<std::uint16_t>(pw),
+                                                  static_cast<std::uint16_t>(ph), ~0u);
+    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(xcb_get_image_reply(c.get(), cookie, nullptr),
+                                                                       &std::free);
+    if (!image) return Screenshot{};
+    const std::size_t pixels = static_cast<std::size_t>(pw) * ph;
+    if (xcb_get_image_data_length(image.get()) < static_cast<int>(pixels * 4)) return Screenshot{};
+    const std::uint8_t* data = xcb_get_image_data(image.get());
+    const bool msb_first = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+    const Channel red(visual->red_mask), green(visual->green_mask), blue(visual->blue_mask);
+    for (int y = 0; y < ph; ++y) {
+      std::uint8_t* out = &shot.rgb[(static_cast<std::size_t>(y0 + y) * w + x0) * 3];
+      const std::uint8_t* p = data + static_cast<std::size_t>(y) * pw * 4;
+      for (int x = 0; x < pw; ++x, p += 4, out += 3) {
+        const std::uint32_t pixel =
+            msb_first ? (std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3])
+                      : (std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0]);
+        out[0] = red.of(pixel);
+        out[1] = green.of(pixel);
+        out[2] = blue.of(pixel);
+      }
+    }
   }
   shot.width = w;
   shot.height = h;

@@ -136,11 +136,13 @@ float mismatch(const Screenshot& s, int ox, int oy, const Ink& ink) {
   return best;
 }
 
+constexpr int kBannerTopFrom = 60, kBannerTopTo = 240;  // rows of the window
+
 // The top of the toast banner: the first row under the header that is the
 // banner's fill across the column (the "Ready" pill is far narrower).
 std::optional<int> banner_top(const Screenshot& s, const WindowGeometry& g) {
   const int left = g.x + static_cast<int>(kColumnMargin) + kBannerMargin;
-  for (int y = g.y + 60; y < std::min(s.height, g.y + 240); ++y) {
+  for (int y = g.y + kBannerTopFrom; y < std::min(s.height, g.y + kBannerTopTo); ++y) {
     if (s.count(left, y, left + kLineWidth, y + 1, SUCCESS_BG.r, SUCCESS_BG.g, SUCCESS_BG.b) == kLineWidth) return y;
   }
   return std::nullopt;
@@ -153,6 +155,12 @@ std::vector<std::string> toast_texts() {
           kLocalClipboardEmptyToast, kClipboardSentToast,  kDeviceRevokedToast, kRevokingAllToast,
           kNotificationsClearedToast, kPickerCancelledToast, kCodeCancelledToast, kWrongCodeToast,
           kPairingLinkCopied};
+}
+
+WindowGeometry toast_band(const WindowGeometry& g) {
+  // The lowest banner top, its text's offset and line, and the placements a
+  // pixel off.
+  return WindowGeometry{g.x, g.y, g.width, kBannerTopTo + kBannerMargin + kLineHeight + 1};
 }
 
 std::optional<std::string> read_toast(const Screenshot& shot, const WindowGeometry& g,

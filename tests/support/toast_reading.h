@@ -21,4 +21,8 @@ std::vector<std::string> toast_texts();
 std::optional<std::string> read_toast(const Screenshot& shot, const WindowGeometry& g,
                                       const std::vector<std::string>& candidates = toast_texts());
 
+// The part of the screen that read_toast looks at: a screenshot of only this
+// part reads the same, and is taken faster.
+WindowGeometry toast_band(const WindowGeometry& g);
+
 }  // namespace kw::test

@@ -90,6 +90,8 @@ std::string X11Tools::property(const std::string& window, const std::string& nam
 
 Screenshot X11Tools::screenshot() { return read_root_window(display_); }
 
+Screenshot X11Tools::screenshot(const WindowGeometry& part) { return read_root_window(display_, part); }
+
 void X11Tools::click(int x, int y) {
   run_tool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"}, env());
 }

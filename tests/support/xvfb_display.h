@@ -61,6 +61,8 @@ class X11Tools {
   // given xprop format when there is one (for example "32c").
   std::string property(const std::string& window, const std::string& name, const std::string& format = "");
   Screenshot screenshot();
+  // Only `part` of the screen read; the rest black. Faster by as much.
+  Screenshot screenshot(const WindowGeometry& part);
   // Screenshots until `ready` holds for one (or the time is up); the last one.
   template <typename Ready>
   Screenshot screenshot_until(Ready ready, std::chrono::milliseconds timeout = std::chrono::seconds(20));
