@@ -62,12 +62,6 @@ struct TimedShot {
 
 class ToastWindow : public test::WindowOnHub {};
 
-// The toast's 4 s run from the frame that took the click, which a busy
-// machine may draw well after xdotool's click: they are timed from the
-// screenshots around the toast's first showing. The mouse moves about 1 s
-// after that, so the window's 2 s frames come about 3 s and 5 s after it: a
-// toast that waited for them would show until 5 s. It shows in every
-// screenshot taken before 3.9 s after it was set and in none begun after 4.5 s.
 // Screenshots of the toast's band only: the band's pixels as in a screenshot
 // of the whole screen, the rest black.
 TEST_F(ToastWindow, BandScreenshotReadsAsTheWholeScreenThere) {
@@ -111,6 +105,12 @@ TEST_F(ToastWindow, BandScreenshotReadsAsTheWholeScreenThere) {
   EXPECT_TRUE(compared) << "the window kept drawing";
 }
 
+// The toast's 4 s run from the frame that took the click, which a busy
+// machine may draw well after xdotool's click: they are timed from the
+// screenshots around the toast's first showing. The mouse moves about 1 s
+// after that, so the window's 2 s frames come about 3 s and 5 s after it: a
+// toast that waited for them would show until 5 s. It shows in every
+// screenshot taken before 3.9 s after it was set and in none begun after 4.5 s.
 TEST_F(ToastWindow, GoesFourSecondsAfterTheClick) {
   LoopbackHttpServer hub;
   serve_pairing_only(hub);
