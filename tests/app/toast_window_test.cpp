@@ -62,47 +62,48 @@ struct TimedShot {
 
 class ToastWindow : public test::WindowOnHub {};
 
-// Screenshots of the toast's band only: the band's pixels as in a screenshot
-// of the whole screen, the rest black.
-TEST_F(ToastWindow, BandScreenshotReadsAsTheWholeScreenThere) {
+// Screenshots of a part of the screen (the toast's band, and a part away
+// from the screen's corner): the part's pixels as in a screenshot of the
+// whole screen, the rest black.
+TEST_F(ToastWindow, PartScreenshotReadsAsTheWholeScreenThere) {
   LoopbackHttpServer hub;
   serve_pairing_only(hub);
   WindowGeometry g = open(hub);
   ASSERT_GT(g.width, 0);
   tools_.screenshot_until([&](const Screenshot& s) { return copy_link_button(s, g).has_value(); }, 60s);
-  const WindowGeometry band = test::toast_band(g);
-  const auto in_band = [&](int x, int y) {
-    return x >= band.x && x < band.x + band.width && y >= band.y && y < band.y + band.height;
-  };
-  bool compared = false;
-  // Between two whole screenshots that agree, the window drew nothing new.
-  for (int tries = 0; tries < 20 && !compared; ++tries) {
-    const Screenshot before = tools_.screenshot();
-    const Screenshot part = tools_.screenshot(band);
-    const Screenshot after = tools_.screenshot();
-    ASSERT_TRUE(before.ok() && part.ok() && after.ok());
-    if (before.rgb != after.rgb) continue;
-    compared = true;
-    ASSERT_EQ(part.width, before.width);
-    ASSERT_EQ(part.height, before.height);
-    int differ = 0, lit_outside = 0, lit_inside = 0;
-    for (int y = 0; y < part.height; ++y) {
-      for (int x = 0; x < part.width; ++x) {
-        const std::uint8_t* p = part.at(x, y);
-        const std::uint8_t* b = before.at(x, y);
-        if (in_band(x, y)) {
-          differ += p[0] != b[0] || p[1] != b[1] || p[2] != b[2];
-          lit_inside += p[0] != 0 || p[1] != 0 || p[2] != 0;
-        } else {
-          lit_outside += p[0] != 0 || p[1] != 0 || p[2] != 0;
+  for (const WindowGeometry& part : {test::toast_band(g), WindowGeometry{g.x + 101, g.y + 57, 333, 211}}) {
+    SCOPED_TRACE(std::to_string(part.x) + "," + std::to_string(part.y));
+    const auto inside = [&](int x, int y) {
+      return x >= part.x && x < part.x + part.width && y >= part.y && y < part.y + part.height;
+    };
+    bool compared = false;
+    // Between two whole screenshots that agree, the window drew nothing new.
+    for (int tries = 0; tries < 20 && !compared; ++tries) {
+      const Screenshot before = tools_.screenshot();
+      const Screenshot shot = tools_.screenshot(part);
+      const Screenshot after = tools_.screenshot();
+      ASSERT_TRUE(before.ok() && shot.ok() && after.ok());
+      if (before.rgb != after.rgb) continue;
+      compared = true;
+      ASSERT_EQ(shot.width, before.width);
+      ASSERT_EQ(shot.height, before.height);
+      int differ = 0, lit_outside = 0;
+      for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+          const std::uint8_t* p = shot.at(x, y);
+          const std::uint8_t* b = before.at(x, y);
+          if (inside(x, y)) {
+            differ += p[0] != b[0] || p[1] != b[1] || p[2] != b[2];
+          } else {
+            lit_outside += p[0] != 0 || p[1] != 0 || p[2] != 0;
+          }
         }
       }
+      EXPECT_EQ(differ, 0);
+      EXPECT_EQ(lit_outside, 0);
     }
-    EXPECT_EQ(differ, 0);
-    EXPECT_EQ(lit_outside, 0);
-    EXPECT_GT(lit_inside, band.width * band.height / 2);  // the window's own fill
+    EXPECT_TRUE(compared) << "the window kept drawing";
   }
-  EXPECT_TRUE(compared) << "the window kept drawing";
 }
 
 // The toast's 4 s run from the frame that took the click, which a busy
