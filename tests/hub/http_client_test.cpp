@@ -415,7 +415,10 @@ TEST(HttpSend, BodiesHaveAnUpperBound) {
        {"/length+1", "/chunked+1", "/close+1", "/endless", "/endless-close", "/announced+1", "/announced-huge"}) {
     SCOPED_TRACE(path);
     HttpRequest request = get(server.url(path));
-    request.overall_timeout = 60s;  // a read that waits for the announced body fails the test, not hangs it
+    // A read that waits for the announced body fails the test, not hangs it.
+    // The others stream 64 MiB, which a sanitizer build on a busy machine
+    // takes minutes for: like the reads above, they have no time limit.
+    if (path.rfind("/announced", 0) == 0) request.overall_timeout = 60s;
     auto outcome = http_send(request);
     EXPECT_FALSE(outcome.ok());
     EXPECT_NE(outcome.error.find("larger than 67108864 bytes"), std::string::npos) << outcome.error;
